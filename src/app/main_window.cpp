@@ -1,0 +1,198 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/globals.h"
+#include "app/program_end.h"
+#include "version.h"
+#include "store/connection.h"
+#include "store/schema.h"
+#include "ui/child_screen.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/text_utils.h"
+#include "ui/twips.h"
+
+namespace adr {
+
+namespace {
+
+const QString kWindowQuery = QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
+
+QIcon programIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(QColor(0, 0, 128));
+    QPainter p(&pm);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(24);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("個"));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
+    setObjectName(QStringLiteral("ADR_MAIN"));
+    setWindowTitle(APP_TITLE());
+    setWindowIcon(programIcon());
+    mdi_->setBackground(palette().brush(QPalette::Dark));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(mdi_);
+    setGeometry(toPixels(1140), toPixels(1575), toPixels(7410), toPixels(6795));
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateCaption(); });
+}
+
+bool AdrMain::load() {
+    baseCaption_ = APP_TITLE() + QStringLiteral(" V") + QString::number(VERSION_MAJOR) +
+                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_MINOR), 2) +
+                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_REVISION), 2);
+    updateCaption();
+
+    Connection db;
+    try {
+        db = Connection::open(DB_CONNECT);
+    } catch (const DbError&) {
+        MSG(DB_FILE + QStringLiteral("がありません"));
+        END_PROGRAM();
+        return false;
+    }
+    const QString query = kWindowQuery.arg(ident(SETTING2_TABLE));
+    ResultSet row;
+    try {
+        row = db.query(query);
+    } catch (const DbError&) {
+        MSG(SETTING2_TABLE + QStringLiteral("がありません､新規作成します"));
+        try {
+            Transaction t(db);
+            CREATE_SETTING2_TABLE(db);
+            t.commit();
+            db.close();
+            db = Connection::open(DB_CONNECT);
+            row = db.query(query);
+        } catch (const DbError& e) {
+            MSG(QStringLiteral("%1の%2を作成できないため処理を続行できないので終了します（%3）")
+                    .arg(DB_FILE, SETTING2_TABLE, e.reason()));
+            END_PROGRAM();
+            return false;
+        }
+    }
+    try {
+        if (!row.next()) {
+            MSG(SETTING2_TABLE + QStringLiteral("ﾚｺｰﾄﾞがないため処理を続行できません"));
+            row.close();
+            db.close();
+            END_PROGRAM();
+            return false;
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        double left = VAL(row.text(QStringLiteral("S_LEFT")));
+        double top = VAL(row.text(QStringLiteral("S_TOP")));
+        if (left < 0 || left > toTwips(screen.width())) left = 0;
+        if (top < 0 || top > toTwips(screen.height())) top = 0;
+        const double width = VAL(row.text(QStringLiteral("WIDTH")));
+        const double height = VAL(row.text(QStringLiteral("HEIGHT")));
+        move(toPixels(left), toPixels(top));
+        resize(std::max(1, toPixels(width)), std::max(1, toPixels(height)));
+    } catch (const DbError& e) {
+        MSG(QStringLiteral("%1の%2を読み込めないため処理を続行できないので終了します（%3）")
+                .arg(DB_FILE, SETTING2_TABLE, e.reason()));
+        END_PROGRAM();
+        return false;
+    }
+    return true;
+}
+
+QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
+    QMdiSubWindow* sub = mdi_->addSubWindow(screen, Qt::FramelessWindowHint);
+    connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
+    sub->showMaximized();
+    mdi_->setActiveSubWindow(sub);
+    updateCaption();
+    return sub;
+}
+
+void AdrMain::closeChild(ChildScreen* screen) {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (sub->widget() == screen) {
+            mdi_->removeSubWindow(screen);
+            sub->deleteLater();
+            screen->hide();
+            screen->deleteLater();
+            break;
+        }
+    }
+    // The screen underneath comes back to the front.
+    const QList<QMdiSubWindow*> rest = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+        if ((*it)->widget() && (*it)->widget() != screen) {
+            mdi_->setActiveSubWindow(*it);
+            break;
+        }
+    }
+    updateCaption();
+}
+
+double AdrMain::clientWidthTwips() const { return toTwips(mdi_->viewport()->width()); }
+double AdrMain::clientHeightTwips() const { return toTwips(mdi_->viewport()->height()); }
+
+void AdrMain::updateCaption() {
+    // The caption of the maximised child follows the frame's own, in brackets.
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    const QString child = active && active->widget() ? active->widget()->windowTitle() : QString();
+    setWindowTitle(child.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" - [") + child + QLatin1Char(']'));
+}
+
+AdrMain::Twips AdrMain::storedGeometry() const {
+    QRect g = geometry();
+    QPoint origin = pos();
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        g = normalGeometry();
+        origin = g.topLeft() - (geometry().topLeft() - pos());
+    }
+    return {static_cast<float>(toTwips(origin.x())), static_cast<float>(toTwips(origin.y())),
+            static_cast<float>(toTwips(g.width())), static_cast<float>(toTwips(g.height()))};
+}
+
+void AdrMain::unload() {
+    Connection db;
+    try {
+        db = Connection::open(DB_CONNECT);
+    } catch (const DbError&) {
+        END_PROGRAM();
+        return;
+    }
+    const Twips t = storedGeometry();
+    try {
+        db.execute(QStringLiteral("UPDATE %1 SET  S_LEFT = ?,S_TOP = ?,WIDTH = ?,HEIGHT = ? "
+                                  "WHERE MES IS NOT NULL ;")
+                       .arg(ident(SETTING2_TABLE)),
+                   {singleToText(t.left), singleToText(t.top), singleToText(t.width),
+                    singleToText(t.height)});
+    } catch (const DbError& e) {
+        MSG(QStringLiteral("%1に画面の位置を保存できませんでした（%2）").arg(DB_FILE, e.reason()));
+    }
+    db.close();
+    END_PROGRAM();
+}
+
+void AdrMain::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();
+}
+
+void AdrMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Let the children's own re-layout run before returning.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+}  // namespace adr

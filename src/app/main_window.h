@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace adr {
+
+class ChildScreen;
+
+// The frame window: the child screens open maximised inside its client area.
+class AdrMain : public QMainWindow {
+    Q_OBJECT
+public:
+    AdrMain();
+
+    // Caption, database check and stored geometry. False when it ended the program.
+    bool load();
+    QString baseCaption() const { return baseCaption_; }
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QMdiSubWindow* openChild(ChildScreen* screen);
+    void closeChild(ChildScreen* screen);
+    double clientWidthTwips() const;
+    double clientHeightTwips() const;
+
+    // The geometry that closing stores: the normal one of a maximised or minimised frame.
+    struct Twips {
+        float left, top, width, height;
+    };
+    Twips storedGeometry() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateCaption();
+    void unload();
+
+    QMdiArea* mdi_;
+    QString baseCaption_;
+};
+
+}  // namespace adr

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace adr {
+
+// Ending the program is immediate: open windows are closed without running
+// their handlers. Tests install a recorder instead and check PROGRAM_ENDED().
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    virtual void end() = 0;
+};
+
+void setProgramEnd(ProgramEnd* end);  // nullptr restores the real one
+void END_PROGRAM();
+bool PROGRAM_ENDED();
+void resetProgramEnded();
+
+}  // namespace adr

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/child_screen.h"
+
+namespace adr {
+
+// Placeholder until the screen is built.
+class AdrColr : public ChildScreen {
+    Q_OBJECT
+public:
+    explicit AdrColr(QWidget* parent = nullptr);
+    void load();
+    void afterShown() {}
+};
+
+}  // namespace adr

@@ -1,0 +1,103 @@
+#include "store/collation.h"
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uvernum.h>
+
+#include <memory>
+
+#include <QString>
+#include <stdexcept>
+
+#include "store/text_fold.h"
+
+namespace adr {
+
+namespace {
+
+UCollator* prototype() {
+    static UCollator* collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_open("ja", &status);
+        if (U_FAILURE(status)) throw std::runtime_error("ICU collator for ja is not available");
+        ucol_setStrength(c, UCOL_SECONDARY);
+        return c;
+    }();
+    return collator;
+}
+
+int collateUtf8(void* arg, int lenA, const void* a, int lenB, const void* b) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        ucol_strcollUTF8(static_cast<UCollator*>(arg), static_cast<const char*>(a), lenA,
+                         static_cast<const char*>(b), lenB, &status);
+    return static_cast<int>(r);
+}
+
+void destroyCollator(void* arg) { ucol_close(static_cast<UCollator*>(arg)); }
+
+void deleteFolded(void* p) { delete static_cast<std::u32string*>(p); }
+
+// JA_CONTAINS(text, word): 1 when the folded word occurs in the folded text;
+// NULL for a NULL text, so an empty word matches every column holding a value.
+void jaContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* needle = static_cast<std::u32string*>(sqlite3_get_auxdata(ctx, 1));
+    if (!needle) {
+        auto folded = std::make_unique<std::u32string>();
+        const auto* w = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        foldUtf8(std::string_view(w, static_cast<size_t>(sqlite3_value_bytes(argv[1]))), *folded);
+        needle = folded.release();
+        sqlite3_set_auxdata(ctx, 1, needle, deleteFolded);
+        // SQLite may have freed it at once; fetch it back to be safe.
+        needle = static_cast<std::u32string*>(sqlite3_get_auxdata(ctx, 1));
+        if (!needle) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    if (needle->empty()) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    thread_local std::u32string hay;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    foldUtf8(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))), hay);
+    sqlite3_result_int(ctx, containsFolded(hay, *needle) ? 1 : 0);
+}
+
+}  // namespace
+
+void registerJapanese(sqlite3* db) {
+    UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    UCollator* clone = ucol_clone(prototype(), &status);
+#else
+    UCollator* clone = ucol_safeClone(prototype(), nullptr, nullptr, &status);
+#endif
+    if (U_FAILURE(status)) throw std::runtime_error("cannot clone the ICU collator");
+    sqlite3_create_collation_v2(db, COLLATION_NAME, SQLITE_UTF8, clone, collateUtf8,
+                                destroyCollator);
+    sqlite3_create_function_v2(db, "JA_CONTAINS", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               jaContains, nullptr, nullptr, nullptr);
+}
+
+int compareJapanese(QStringView a, QStringView b) {
+    return static_cast<int>(ucol_strcoll(prototype(), reinterpret_cast<const UChar*>(a.utf16()),
+                                         static_cast<int32_t>(a.size()),
+                                         reinterpret_cast<const UChar*>(b.utf16()),
+                                         static_cast<int32_t>(b.size())));
+}
+
+std::int32_t collatorVersion() {
+    UVersionInfo v;
+    ucol_getVersion(prototype(), v);
+    return static_cast<std::int32_t>((std::uint32_t(v[0]) << 24) | (std::uint32_t(v[1]) << 16) |
+                                     (std::uint32_t(v[2]) << 8) | std::uint32_t(v[3]));
+}
+
+}  // namespace adr

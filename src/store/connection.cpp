@@ -1,0 +1,234 @@
+#include "store/connection.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+#include "store/collation.h"
+#include "store/file_names.h"
+
+namespace adr {
+
+namespace {
+
+DbError errorOf(sqlite3* db, int code, const QString& file) {
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return DbError((extended & 0xff) == (code & 0xff) ? extended : code, detail, file);
+}
+
+void bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        const int at = i + 1;
+        if (v.isNull()) {
+            sqlite3_bind_null(stmt, at);
+            continue;
+        }
+        switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                sqlite3_bind_int64(stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(stmt, at, v.toDouble());
+                break;
+            default: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                sqlite3_bind_text64(stmt, at, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                    SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString dataSource(const QString& connectString) {
+    const QStringList parts = connectString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+Connection Connection::open(const QString& connectString) {
+    const QString source = dataSource(connectString);
+    const auto path = findInWorkingDir(source);
+    if (!path) throw DbError(SQLITE_CANTOPEN, QStringLiteral("no such file"), source);
+    Connection c = openPath(*path, SQLITE_OPEN_READWRITE);
+    if (sqlite3_db_readonly(c.db_, "main") == 1)
+        throw DbError(SQLITE_READONLY, QStringLiteral("the file is read-only"), source);
+    // A changed collator would leave the unique index of names in a wrong order.
+    ResultSet id = c.query(QStringLiteral("PRAGMA application_id"));
+    if (id.next() && id.int64(0) == APPLICATION_ID) {
+        id.close();
+        ResultSet version = c.query(QStringLiteral("PRAGMA user_version"));
+        const bool stale = version.next() && version.int64(0) != collatorVersion();
+        version.close();
+        if (stale) {
+            Transaction t(c);
+            c.execute(QStringLiteral("REINDEX %1").arg(QLatin1String(COLLATION_NAME)));
+            c.execute(QStringLiteral("PRAGMA user_version = %1").arg(collatorVersion()));
+            t.commit();
+        }
+    }
+    return c;
+}
+
+Connection Connection::create(const QString& path) {
+    return openPath(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Connection Connection::openPath(const QString& path, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    Connection c(db, path);
+    if (rc != SQLITE_OK) c.fail(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, TIMEOUT_MS);
+    registerJapanese(db);
+    // Reading the schema tells a database from any other file.
+    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK) c.fail(check);
+    return c;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(other.db_), file_(std::move(other.file_)) {
+    other.db_ = nullptr;
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = other.db_;
+        file_ = std::move(other.file_);
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() noexcept {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Connection::fail(int code) const { throw errorOf(db_, code, file_); }
+
+sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params) {
+    if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    if (sqlite3_bind_parameter_count(stmt) != params.size()) {
+        sqlite3_finalize(stmt);
+        throw DbError(SQLITE_RANGE, QStringLiteral("parameter count does not match"), file_);
+    }
+    bindAll(stmt, params);
+    return stmt;
+}
+
+void Connection::execute(const QString& sql, const QVariantList& params) {
+    sqlite3_stmt* stmt = prepare(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) fail(rc);
+}
+
+ResultSet Connection::query(const QString& sql, const QVariantList& params) {
+    return ResultSet(prepare(sql, params), file_);
+}
+
+QString Connection::scalar(const QString& sql, const QVariantList& params) {
+    ResultSet r = query(sql, params);
+    return r.next() ? r.text(0) : QString();
+}
+
+void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
+
+void Connection::commit() { execute(QStringLiteral("COMMIT")); }
+
+void Connection::rollback() noexcept {
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+std::int64_t Connection::dataVersion() {
+    ResultSet r = query(QStringLiteral("PRAGMA data_version"));
+    return r.next() ? r.int64(0) : 0;
+}
+
+ResultSet::ResultSet(ResultSet&& other) noexcept : stmt_(other.stmt_), file_(std::move(other.file_)) {
+    other.stmt_ = nullptr;
+}
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
+    if (this != &other) {
+        close();
+        stmt_ = other.stmt_;
+        file_ = std::move(other.file_);
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+ResultSet::~ResultSet() { close(); }
+
+void ResultSet::close() {
+    if (stmt_) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+bool ResultSet::next() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw errorOf(sqlite3_db_handle(stmt_), rc, file_);
+}
+
+int ResultSet::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+QString ResultSet::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
+
+int ResultSet::columnIndex(const QString& name) const {
+    for (int i = 0; i < columnCount(); ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool ResultSet::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+QString ResultSet::text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!p) return {};
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+}
+
+QString ResultSet::text(const QString& name) const {
+    const int i = columnIndex(name);
+    if (i < 0) throw DbError(SQLITE_RANGE, QStringLiteral("no column %1").arg(name), file_);
+    return text(i);
+}
+
+std::int64_t ResultSet::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+}  // namespace adr

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+
+#include "store/db_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace adr {
+
+// A forward-only, read-only result of one query. Lives no longer than its
+// connection.
+class ResultSet {
+public:
+    ResultSet() = default;
+    ResultSet(ResultSet&& other) noexcept;
+    ResultSet& operator=(ResultSet&& other) noexcept;
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
+    ~ResultSet();
+
+    // Moves to the next row; false when there is none.
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    int columnIndex(const QString& name) const;  // -1 when absent
+    bool isNull(int column) const;
+    QString text(int column) const;  // a Null reads as the empty text
+    QString text(const QString& name) const;
+    std::int64_t int64(int column) const;
+    void close();
+
+private:
+    friend class Connection;
+    ResultSet(sqlite3_stmt* stmt, QString file) : stmt_(stmt), file_(std::move(file)) {}
+    sqlite3_stmt* stmt_ = nullptr;
+    QString file_;
+};
+
+// One connection to a database file named by a connection string; only its
+// `Data Source` is used, found in the working directory without regard to case.
+// Every value reaches a statement as a bound parameter.
+class Connection {
+public:
+    // Opens an existing file; never creates one. Throws DbError.
+    static Connection open(const QString& connectString);
+    // Opens or creates the file at `path` (the creating step only).
+    static Connection create(const QString& path);
+
+    Connection() = default;
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    void execute(const QString& sql, const QVariantList& params = {});
+    ResultSet query(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or the empty text when no row came back.
+    QString scalar(const QString& sql, const QVariantList& params = {});
+
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const;
+
+    // Changes by other connections since this one last looked.
+    std::int64_t dataVersion();
+
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& file() const { return file_; }
+    sqlite3* handle() const { return db_; }
+    void close() noexcept;
+
+    static constexpr int TIMEOUT_MS = 10000;
+
+private:
+    Connection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
+    static Connection openPath(const QString& path, int flags);
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    [[noreturn]] void fail(int code) const;
+
+    sqlite3* db_ = nullptr;
+    QString file_;
+};
+
+// Undoes everything since its start unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+    ~Transaction() {
+        if (!done_) c_.rollback();
+    }
+    void commit() {
+        c_.commit();
+        done_ = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+// The `Data Source` of a connection string.
+QString dataSource(const QString& connectString);
+
+// The application id stamped on files this program creates.
+inline constexpr std::int32_t APPLICATION_ID = 0x41445231;
+
+}  // namespace adr

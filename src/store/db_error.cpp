@@ -1,0 +1,47 @@
+#include "store/db_error.h"
+
+#include <sqlite3.h>
+
+namespace adr {
+
+DbError::DbError(int code, const QString& detail, const QString& file)
+    : std::runtime_error(detail.toStdString()), code_(code), detail_(detail), file_(file) {}
+
+bool DbError::isUniqueViolation() const {
+    return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+bool DbError::isMissingTable() const {
+    return (code_ & 0xff) == SQLITE_ERROR && detail_.startsWith(QLatin1String("no such table"));
+}
+
+QString DbError::reason() const {
+    switch (code_ & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return QStringLiteral("データベースではないか、壊れています");
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return QStringLiteral("使用する権限がありません");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("ファイルを開けません");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("ほかのプログラムが使用中です");
+        case SQLITE_READONLY:
+            return QStringLiteral("書き込みできません");
+        case SQLITE_FULL:
+            return QStringLiteral("ディスクの空きがありません");
+        case SQLITE_IOERR:
+            return QStringLiteral("読み書きに失敗しました");
+        case SQLITE_CONSTRAINT:
+            if (isUniqueViolation()) return QStringLiteral("同じ名前がすでに登録されています");
+            return QStringLiteral("データの制約に反します");
+        case SQLITE_TOOBIG:
+            return QStringLiteral("データが大きすぎます");
+        default:
+            return QStringLiteral("データベースの処理に失敗しました（%1）").arg(detail_);
+    }
+}
+
+}  // namespace adr

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace adr {
+
+// A failure of the database layer: SQLite's result code and message, and the
+// file it concerns.
+class DbError : public std::runtime_error {
+public:
+    DbError(int code, const QString& detail, const QString& file = {});
+
+    int code() const { return code_; }
+    const QString& detail() const { return detail_; }
+    const QString& file() const { return file_; }
+    bool isUniqueViolation() const;
+    bool isMissingTable() const;
+
+    // What went wrong, in words the user reads.
+    QString reason() const;
+
+private:
+    int code_;
+    QString detail_;
+    QString file_;
+};
+
+}  // namespace adr

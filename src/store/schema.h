@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace adr {
+
+class Connection;
+
+// Each creates one table with its starting rows over an open connection.
+void CREATE_PERSON_TABLE(Connection& db);
+void CREATE_SETTING_TABLE(Connection& db);
+void CREATE_SETTING2_TABLE(Connection& db);
+
+// Number of rows of a table of the current database. Throws DbError.
+std::int64_t GET_COUNT(const QString& table);
+
+// A table name or column name as a quoted SQL identifier.
+QString ident(const QString& name);
+
+// The ten colour columns, in role order.
+extern const char* const COLOR_COLUMNS[10];
+
+}  // namespace adr

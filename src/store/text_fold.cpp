@@ -1,0 +1,133 @@
+#include "store/text_fold.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
+#include <array>
+#include <memory>
+
+namespace adr {
+
+namespace {
+
+// Full-width katakana for U+FF61..U+FF9F; the two sound marks become combining.
+constexpr char16_t kHalfKana[] = {
+    u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ',
+    u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ',
+    u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ',
+    u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ',
+    u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'\u3099', u'\u309A'};
+static_assert(sizeof(kHalfKana) / sizeof(kHalfKana[0]) == 0xFF9F - 0xFF61 + 1);
+
+char32_t smallToNormal(char32_t c) {
+    switch (c) {
+        case u'ぁ': return u'あ';
+        case u'ぃ': return u'い';
+        case u'ぅ': return u'う';
+        case u'ぇ': return u'え';
+        case u'ぉ': return u'お';
+        case u'っ': return u'つ';
+        case u'ゃ': return u'や';
+        case u'ゅ': return u'ゆ';
+        case u'ょ': return u'よ';
+        case u'ゎ': return u'わ';
+        case u'ゕ': return u'か';
+        case u'ゖ': return u'け';
+        default: return c;
+    }
+}
+
+char32_t foldSingle(char32_t c) {
+    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+    else if (c == 0x3000) c = u' ';
+    else if (c >= 0xFF61 && c <= 0xFF9F) c = kHalfKana[c - 0xFF61];
+    else if (c == 0x309B) c = 0x3099;
+    else if (c == 0x309C) c = 0x309A;
+    c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;
+    else if (c == 0x30FD || c == 0x30FE) c -= 0x60;
+    return smallToNormal(c);
+}
+
+// Each BMP code point folds to one or two code points: low and high 16 bits.
+struct FoldTable {
+    std::array<std::uint32_t, 0x10000> entry{};
+
+    FoldTable() {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                entry[c] = c;
+                continue;
+            }
+            char32_t first = foldSingle(c);
+            char32_t second = 0;
+            if (first >= 0x3040 && first <= 0x30FF && U_SUCCESS(status)) {
+                UChar buf[4];
+                UErrorCode err = U_ZERO_ERROR;
+                const int32_t n = unorm2_getRawDecomposition(nfd, static_cast<UChar32>(first),
+                                                             buf, 4, &err);
+                if (U_SUCCESS(err) && n == 2) {
+                    first = foldSingle(buf[0]);
+                    second = buf[1];
+                }
+            }
+            entry[c] = static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(second) << 16);
+        }
+    }
+};
+
+const FoldTable& table() {
+    static const auto t = std::make_unique<FoldTable>();
+    return *t;
+}
+
+inline void push(char32_t cp, std::u32string& out, const FoldTable& t) {
+    if (cp < 0x10000) {
+        const std::uint32_t e = t.entry[cp];
+        out.push_back(static_cast<char32_t>(e & 0xFFFF));
+        if (e >> 16) out.push_back(static_cast<char32_t>(e >> 16));
+    } else {
+        out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT)));
+    }
+}
+
+}  // namespace
+
+void foldUtf8(std::string_view s, std::u32string& out) {
+    const FoldTable& t = table();
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        char32_t cp;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            cp = b;
+            p += 1;
+        } else if ((b >> 5) == 0x6 && end - p >= 2) {
+            cp = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            p += 2;
+        } else if ((b >> 4) == 0xE && end - p >= 3) {
+            cp = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            p += 3;
+        } else if ((b >> 3) == 0x1E && end - p >= 4) {
+            cp = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                 (p[3] & 0x3Fu);
+            p += 4;
+        } else {
+            cp = 0xFFFD;
+            p += 1;
+        }
+        push(cp, out, t);
+    }
+}
+
+std::u32string foldText(QStringView text) {
+    std::u32string out;
+    foldUtf8(text.toUtf8().toStdString(), out);
+    return out;
+}
+
+}  // namespace adr

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace adr {
+
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgAnswer { Ok, Cancel };
+
+// Every message box of the program goes through this service, so tests can
+// script the answers and read what was shown.
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) = 0;
+};
+
+// The title of the program: frame caption and default message box title.
+QString APP_TITLE();
+
+// Installs a service (nullptr restores the real one). The caller keeps ownership.
+void setMessageService(MessageService* service);
+MessageService& messageService();
+
+// A message box with the application title.
+MsgAnswer MSG(const QString& text, MsgButtons buttons = MsgButtons::Ok);
+// A message box with its own title (context help).
+MsgAnswer MSG_TITLED(const QString& text, const QString& title,
+                     MsgButtons buttons = MsgButtons::Ok);
+
+}  // namespace adr

@@ -1,0 +1,38 @@
+#include "ui/numbers.h"
+
+#include <QString>
+
+#include "ui/trim.h"
+
+namespace adr {
+
+double VAL(QStringView text) {
+    const QString t = trimSpaces(text);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+        return i - from;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    qsizetype count = digits();
+    if (i < n && t[i] == u'.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0) return 0;
+    qsizetype end = i;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QString singleToText(float value) { return QString::number(static_cast<double>(value), 'g', 7); }
+
+}  // namespace adr
