@@ -10,7 +10,9 @@ namespace {
 class BoxMessages final : public MessageService {
 public:
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override {
-        QMessageBox box(QMessageBox::NoIcon, title, text,
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(QMessageBox::NoIcon, title, shown,
                         buttons == MsgButtons::Ok ? QMessageBox::Ok
                                                   : QMessageBox::Ok | QMessageBox::Cancel,
                         QApplication::activeWindow());
