@@ -1,0 +1,54 @@
+#include "store/person_store.h"
+
+#include "app/globals.h"
+#include "store/schema.h"
+
+namespace adr {
+
+namespace {
+
+QString table() { return ident(PERSON_TABLE); }
+
+}  // namespace
+
+std::optional<PersonEntry> readPerson(const QString& name) {
+    Connection db = Connection::open(DB_CONNECT);
+    ResultSet row = db.query(
+        QStringLiteral("SELECT 名前,電話,内容 FROM %1 WHERE 名前 = ? ;").arg(table()), {name});
+    if (!row.next()) return std::nullopt;
+    return PersonEntry{row.text(1), row.text(2)};
+}
+
+PersonWrite::PersonWrite() : db_(Connection::open(DB_CONNECT)) { transaction_.emplace(db_); }
+
+bool PersonWrite::exists(const QString& name) {
+    // The grouping yields no row at all for an unknown name; only whether a row comes back counts.
+    ResultSet r = db_.query(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1 WHERE 名前 = ? "
+                                           "GROUP BY 名前 ORDER BY 名前 ;")
+                                .arg(table()),
+                            {name});
+    return r.next();
+}
+
+void PersonWrite::insert(const QString& name, const QString& phone, const QString& memo) {
+    db_.execute(QStringLiteral("INSERT INTO %1 (名前,電話,内容) VALUES ( ?,?,? );").arg(table()),
+                {name, phone, memo});
+}
+
+void PersonWrite::overwrite(const QString& name, const QString& phone, const QString& memo) {
+    db_.execute(
+        QStringLiteral("UPDATE %1 SET 名前 = ?,電話 = ?,内容 = ? WHERE 名前 = ? ;").arg(table()),
+        {name, phone, memo, name});
+}
+
+void PersonWrite::remove(const QString& name) {
+    db_.execute(QStringLiteral("DELETE FROM %1 WHERE 名前 = ?;").arg(table()), {name});
+}
+
+void PersonWrite::commit() {
+    transaction_->commit();
+    transaction_.reset();
+    db_.close();
+}
+
+}  // namespace adr
