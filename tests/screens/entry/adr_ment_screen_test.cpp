@@ -81,5 +81,197 @@ TEST_F(EntryScreen, NameBoxHasTheFocusFirstAndTabFollowsTheFocusOrder) {
     }
 }
 
+struct Design {
+    const char* name;
+    double left, top, width, height;
+};
+constexpr Design kDesign[] = {
+    {"Picture1", 0, 0, 9615, 6975},      {"Text1", 1440, 240, 6375, 405},
+    {"Text2", 1440, 840, 6375, 405},     {"Text3", 1455, 1440, 6375, 4935},
+    {"Command1", 8400, 0, 1095, 375},    {"Command2", 8400, 3120, 1095, 375},
+    {"Command3", 8400, 6360, 1095, 375}, {"Label1", 0, 240, 1455, 375},
+    {"Label2", 0, 840, 1335, 375},       {"Label3", 0, 1440, 1335, 255},
+};
+
+TEST_F(EntryScreen, ResizeScalesLeftsAndWidthsAndCentresThePanel) {
+    AdrMent* s = openEntry(QString());
+    ASSERT_NE(s, nullptr);
+    // Widths in twips, one after the other: a later width owes nothing to an earlier one.
+    const struct {
+        double width, height;
+    } sizes[] = {{9600, 7350}, {19200, 7350}, {0, 3000}, {9600, 12000}, {14400, 6795}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        s->resize(toPixels(size.width), toPixels(size.height));
+        const double w = s->innerWidthTwips(), h = s->innerHeightTwips();
+        ASSERT_NEAR(w, size.width, 1e-6);
+        for (const Design& d : kDesign) {
+            SCOPED_TRACE(d.name);
+            const QWidget* c = s->control(QString::fromLatin1(d.name));
+            EXPECT_NEAR(twipsLeft(c), d.left / 9600 * w, 0.01);
+            EXPECT_NEAR(twipsWidth(c), d.width / 9600 * w, 0.01);
+            EXPECT_DOUBLE_EQ(twipsHeight(c), d.height);
+            // The panel sits 140 twips above the middle; the rest keep their tops in it.
+            const double top = QByteArray(d.name) == "Picture1" ? h / 2 - 6975.0 / 2 - 140 : d.top;
+            EXPECT_DOUBLE_EQ(twipsTop(c), top);
+        }
+    }
+}
+
+// At the size of the first start's frame and at twice its width every control is
+// wholly on view, and no box or button covers another.
+TEST_F(EntryScreen, NothingIsCutOffOrOverlapsAtTheStartingSizeAndTwiceItsWidth) {
+    AdrMent* s = openEntry(QString());
+    ASSERT_NE(s, nullptr);
+    const QSize start = s->size();
+    ASSERT_EQ(start, ADR_MAIN_FORM()->mdiArea()->viewport()->size());
+    for (const QSize size : {start, QSize(start.width() * 2, start.height())}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        s->resize(size);
+        std::vector<std::pair<QString, QRect>> solid;
+        for (const Control& c : s->controls()) {
+            if (c.name == QLatin1String("Picture1")) continue;
+            const QRect r(c.widget()->mapTo(s, QPoint(0, 0)), c.widget()->size());
+            EXPECT_TRUE(s->rect().contains(r)) << c.name.toStdString();
+            if (c.kind != ControlKind::Label) solid.emplace_back(c.name, r);
+        }
+        for (size_t i = 0; i < solid.size(); ++i)
+            for (size_t j = i + 1; j < solid.size(); ++j)
+                EXPECT_FALSE(solid[i].second.intersects(solid[j].second))
+                    << solid[i].first.toStdString() << " / " << solid[j].first.toStdString();
+    }
+}
+
+TEST_F(EntryScreen, ColoursComeFromTheColourTable) {
+    struct Case {
+        const char* what;
+        std::array<std::optional<QString>, COLOR_ROLES> table;
+        QColor screen, guidance, inputBack, inputText;
+    };
+    const auto text = [](const char* t) { return std::optional<QString>(QString::fromLatin1(t)); };
+    const QColor black(0, 0, 0);
+    const Case cases[] = {
+        {"starting colours",
+         {text("0"), text("65535"), text("0"), text("16776960"), text("0"), text("16777215"),
+          text("0"), text("16777215"), text("65280"), text("255")},
+         black,
+         QColor(255, 255, 0),
+         black,
+         QColor(255, 255, 255)},
+        {"one colour per role",
+         {text("1193046"), text("255"), text("7"), text("7"), text("16711680"), text("65280"),
+          text("7"), text("7"), text("7"), text("7")},
+         QColor(0x56, 0x34, 0x12),
+         QColor(255, 0, 0),
+         QColor(0, 0, 255),
+         QColor(0, 255, 0)},
+        {"not numbers and never loaded",
+         {text("abc"), text(""), text("0"), text("0"), std::nullopt, text("x1"), text("0"),
+          text("0"), text("0"), text("0")},
+         black,
+         black,
+         black,
+         black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COLOR_TABLE = c.table;
+        AdrMent* s = openEntry(QString());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->palette().color(QPalette::Window), c.screen);
+        EXPECT_EQ(s->control("Picture1")->palette().color(QPalette::Window), c.screen);
+        for (const char* label : {"Label1", "Label2", "Label3"}) {
+            EXPECT_EQ(s->control(label)->palette().color(QPalette::Window), c.screen) << label;
+            EXPECT_EQ(s->control(label)->palette().color(QPalette::WindowText), c.guidance)
+                << label;
+        }
+        for (const char* box : {"Text1", "Text2", "Text3"}) {
+            EXPECT_EQ(s->control(box)->palette().color(QPalette::Base), c.inputBack) << box;
+            EXPECT_EQ(s->control(box)->palette().color(QPalette::Text), c.inputText) << box;
+        }
+        for (const char* button : {"Command1", "Command2", "Command3"}) {
+            const QPalette& p = s->control(button)->palette();
+            EXPECT_EQ(p.color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+            EXPECT_EQ(p.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+        }
+        pressBack(s);
+    }
+}
+
+TEST_F(EntryScreen, LoadShowsTheSelectedEntryAsStored) {
+    addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03-1234"), QStringLiteral("東京\r\n 1丁目 "));
+    addPerson(QStringLiteral("O'Brien"), QStringLiteral("o@example.com"), QStringLiteral("a|b"));
+    addPerson(QStringLiteral("ア"), QStringLiteral("p"), QStringLiteral("m"));
+    sql(QStringLiteral("INSERT INTO 個人2 (名前) VALUES ('ﾇﾙ')"));
+    const struct {
+        const char* selected;
+        const char* name;
+        const char* phone;
+        const char* memo;  // as the box shows it
+    } cases[] = {
+        {"ﾀﾅｶ", "ﾀﾅｶ", "03-1234", "東京\n 1丁目 "},
+        {"  ﾀﾅｶ  ", "ﾀﾅｶ", "03-1234", "東京\n 1丁目 "},
+        {"O'Brien", "O'Brien", "o@example.com", "a|b"},
+        {"ｱ", "ｱ", "p", "m"},  // the name order does not tell the two apart
+        {"ﾀﾅ", "ﾀﾅ", "", ""},
+        {"", "", "", ""},
+        {"ﾇﾙ", "ﾇﾙ", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        AdrMent* s = openEntry(QString::fromUtf8(c.selected));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(nameBox(s)->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(phoneBox(s)->text(), QString::fromUtf8(c.phone));
+        EXPECT_EQ(memoBox(s)->toPlainText(), QString::fromUtf8(c.memo));
+        pressBack(s);
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
+}
+
+TEST_F(EntryScreen, AnUnreadableTableIsReportedAndTheScreenOpensEmpty) {
+    sql(QStringLiteral("DROP TABLE 個人2"));
+    AdrMent* s = openEntry(QStringLiteral("ﾍﾙﾌﾟ"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(
+        messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDBから読み込めませんでした（")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("個人2")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾍﾙﾌﾟ"));
+    EXPECT_EQ(phoneBox(s)->text(), QString());
+    EXPECT_EQ(memoBox(s)->toPlainText(), QString());
+}
+
+TEST_F(EntryScreen, ShiftRightClickShowsTheHelpOfTheControl) {
+    AdrMent* s = openEntry(QString());
+    ASSERT_NE(s, nullptr);
+    const struct {
+        const char* control;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"Text1", "並べ替えの対象となるため､ひらがな又はｶﾀｶﾅ又はｱﾙﾌｧﾍﾞｯﾄで入力して下さい",
+         "名前入力"},
+        {"Command2",
+         "入力項目名が存在しない時に新規登録して前画面に移ります\r\n"
+         "入力項目名が既存である時に変更登録して前画面に移ります",
+         "登録ﾎﾞﾀﾝ"},
+        {"Label2", "ﾃﾞｰﾀの登録/変更/削除を行います", "ﾒﾝﾃﾅﾝｽ画面"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        messages.clear();
+        QWidget* w = s->control(QString::fromLatin1(c.control));
+        QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_TRUE(messages.shown.empty());
+        QTest::mouseClick(w, Qt::RightButton, Qt::ShiftModifier, QPoint(3, 3));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(messages.shown[0].title, QString::fromUtf8(c.title));
+    }
+}
+
 }  // namespace
 }  // namespace adr::test
