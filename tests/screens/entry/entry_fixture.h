@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
 #include "store/connection.h"
+#include "store/schema.h"
+#include "ui/trim.h"
 #include "ui/util_globals.h"
 
 namespace adr::test {
@@ -42,8 +46,50 @@ class EntryTest : public ProgramTest {
         SELECTED_NAME = selected;
         SHOW_ADR_MENT();
         AdrMent* screen = openEntryScreen();
-        if (screen) QApplication::processEvents();
+        if (!screen) return nullptr;
+        ADR_MAIN_FORM()->activateWindow();
+        if (!QTest::qWaitForWindowActive(ADR_MAIN_FORM())) return nullptr;
+        QApplication::processEvents();
         return screen;
+    }
+
+    // The name of the control that has the focus.
+    static QString focused() {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+
+    // Whether the list screen got the jump to `name`: the rebuilt list takes
+    // JUMP_PENDING back to 0 and puts JUMP_NAME into its name-search box; a list
+    // that does not read it leaves the flag at 1.
+    static ::testing::AssertionResult jumpedTo(const QString& name) {
+        if (JUMP_NAME != name)
+            return ::testing::AssertionFailure() << "JUMP_NAME is " << JUMP_NAME.toStdString();
+        if (JUMP_PENDING == 1) return ::testing::AssertionSuccess();
+        auto* search =
+            ADR_LIST_FORM() ? qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2")) : nullptr;
+        if (JUMP_PENDING == 0 && search && search->text() == name)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "JUMP_PENDING is " << JUMP_PENDING << " and the list does not show it";
+    }
+
+    // After a store or delete: this screen closed, a new list loaded and on top.
+    static void expectBackAtRebuiltList(const QPointer<AdrList>& before, const QString& name) {
+        EXPECT_EQ(openEntryScreen(), nullptr);
+        EXPECT_TRUE(before.isNull()) << "the old list screen is still there";
+        ASSERT_NE(ADR_LIST_FORM(), nullptr);
+        EXPECT_EQ(ADR_MAIN_FORM()->mdiArea()->activeSubWindow()->widget(), ADR_LIST_FORM());
+        EXPECT_TRUE(jumpedTo(name));
+    }
+
+    // After a refusal or a Cancel: the screen still open and the list untouched.
+    static void expectStillOpen(const QPointer<AdrMent>& screen, const QPointer<AdrList>& list) {
+        EXPECT_FALSE(screen.isNull());
+        EXPECT_EQ(openEntryScreen(), screen.data());
+        EXPECT_FALSE(list.isNull());
+        EXPECT_EQ(ADR_LIST_FORM(), list.data());
+        EXPECT_EQ(JUMP_PENDING, 0);
+        EXPECT_EQ(JUMP_NAME, QString());
     }
 
     // The entry screen while it is open in the frame, else nullptr.
@@ -68,11 +114,21 @@ class EntryTest : public ProgramTest {
             QTest::keyClick(box, Qt::Key_Delete);
             return;
         }
-        // Line breaks are Return keys; everything else is typed as it stands.
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0) QTest::keyClick(box, Qt::Key_Return);
-            if (!lines[i].isEmpty()) QTest::keyClicks(box, lines[i]);
+        // Line breaks are Return keys; other characters arrive as the text of a key
+        // press, the way an input method hands over what it composed.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\n') {
+                QTest::keyClick(box, Qt::Key_Return);
+                continue;
+            }
+            const qsizetype units = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString typed = text.mid(i, units);
+            i += units - 1;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(box, &release);
         }
     }
 
@@ -81,6 +137,7 @@ class EntryTest : public ProgramTest {
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void pressStore(AdrMent* s) { press(s, "Command2"); }
     static void pressBack(AdrMent* s) { press(s, "Command1"); }
