@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/screens.h"
 #include "fixtures.h"
+#include "qstring_print.h"
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
 #include "store/connection.h"
@@ -168,19 +169,6 @@ class EntryTest : public ProgramTest {
 };
 
 }  // namespace adr::test
-
-// Readable failures: texts as UTF-8 with their control characters escaped.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    QString shown;
-    for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    *os << '"' << (s.size() > 200 ? shown.left(200) + QStringLiteral("...") : shown).toStdString()
-        << '"' << (s.size() > 200 ? " (" + std::to_string(s.size()) + " units)" : "");
-}
 
 namespace adr::test {
 inline void PrintTo(const Row& r, std::ostream* os) {
