@@ -44,13 +44,18 @@ void setColours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole,
     w->setPalette(p);
 }
 
-QPushButton* makeButton(const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    // Buttons keep the system colours, whatever the panel behind them has.
-    QPalette p = b->palette();
+// Frames and buttons are drawn from the window colour: they keep the system one,
+// whatever the panel behind them has, so a box stays visible on a black panel.
+template <typename W>
+W* withSystemFrame(W* w) {
+    QPalette p = w->palette();
     p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    b->setPalette(p);
-    return b;
+    w->setPalette(p);
+    return w;
+}
+
+QPushButton* makeButton(const QString& caption, QWidget* parent) {
+    return withSystemFrame(new QPushButton(caption, parent));
 }
 
 QLabel* makeLabel(const QString& caption, QWidget* parent) {
@@ -65,9 +70,9 @@ QLabel* makeLabel(const QString& caption, QWidget* parent) {
 AdrMent::AdrMent(QWidget* parent)
     : ChildScreen(QStringLiteral("ADR_MENT"), parent),
       picture1_(new QFrame(this)),
-      text3_(new MemoBox(picture1_)),
-      text2_(new TextBox(picture1_)),
-      text1_(new TextBox(picture1_)),
+      text3_(withSystemFrame(new MemoBox(picture1_))),
+      text2_(withSystemFrame(new TextBox(picture1_))),
+      text1_(withSystemFrame(new TextBox(picture1_))),
       command2_(makeButton(QStringLiteral("登録"), picture1_)),
       command1_(makeButton(QStringLiteral("戻る"), picture1_)),
       command3_(makeButton(QStringLiteral("削除"), picture1_)),

@@ -188,6 +188,10 @@ TEST_F(EntryScreen, ColoursComeFromTheColourTable) {
         for (const char* box : {"Text1", "Text2", "Text3"}) {
             EXPECT_EQ(s->control(box)->palette().color(QPalette::Base), c.inputBack) << box;
             EXPECT_EQ(s->control(box)->palette().color(QPalette::Text), c.inputText) << box;
+            // Its frame is drawn in the system colour, visible on any panel.
+            EXPECT_EQ(s->control(box)->palette().color(QPalette::Window),
+                      QApplication::palette().color(QPalette::Window))
+                << box;
         }
         for (const char* button : {"Command1", "Command2", "Command3"}) {
             const QPalette& p = s->control(button)->palette();
