@@ -21,7 +21,6 @@ class AdrMent : public ChildScreen {
     // Records the design, takes the colours and the frame's size, and reads the
     // entry named by SELECTED_NAME.
     void load();
-    void afterShown() {}
 
     // Longest name or phone text the person table takes, in characters.
     static constexpr qsizetype MAX_TEXT_LENGTH = 255;
