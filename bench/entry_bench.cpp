@@ -26,6 +26,7 @@
 #include "store/connection.h"
 #include "ui/fonts.h"
 #include "ui/messages.h"
+#include "ui/util_globals.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     for (const qsizetype size : sizes) {
         const QString name = QStringLiteral("ﾒﾓ%1").arg(size);
         const int reps = size >= (1 << 20) ? 7 : 25;
-        std::vector<double> open, storeUnedited, storeEdited, floor, readFloor;
+        std::vector<double> open, storeUnedited, storeEdited, floor, readFloor, rebuild;
         for (int r = 0; r < reps; ++r) {
             for (const bool edit : {false, true}) {
                 QElapsedTimer t;
@@ -196,6 +197,18 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
+            {
+                // The part of a store that is the list's: its rebuild at the stored name.
+                QElapsedTimer t;
+                t.start();
+                JUMP_NAME = name;
+                JUMP_PENDING = 1;
+                UNLOAD_ADR_LIST();
+                SHOW_ADR_LIST();
+                paint();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                rebuild.push_back(elapsedMs(t));
+            }
             const QString memo = memoOf(size);
             floor.push_back(floorStore(name, memo));
             readFloor.push_back(floorRead(name));
@@ -215,6 +228,7 @@ int main(int argc, char** argv) {
         row("open until painted", open, &readFloor);
         row("store unedited until list painted", storeUnedited, &floor);
         row("store edited until list painted", storeEdited, &floor);
+        row("of which: list rebuilt and painted", rebuild, nullptr);
     }
     DISCARD_WINDOWS();
     setMessageService(nullptr);
