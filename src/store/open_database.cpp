@@ -1,5 +1,6 @@
 #include "store/open_database.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -7,8 +8,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
-
-#include <sqlite3.h>
 
 #include "app/globals.h"
 #include "app/program_end.h"
@@ -62,6 +61,8 @@ void OPEN_DATABASE() {
     if (findInWorkingDir(DB_FILE)) {
         try {
             Connection db = Connection::open(QStringLiteral("Data Source=") + DB_FILE);
+            if (!hasPersonTable(db))
+                throw DbError(SQLITE_NOTADB, QStringLiteral("no person table"), DB_FILE);
         } catch (const DbError& e) {
             // It exists: never offer to create it over the user's data.
             failAndEnd(QStringLiteral("%1を開けないため処理を続行できないので終了します（%2）")
@@ -69,8 +70,8 @@ void OPEN_DATABASE() {
             return;
         }
     } else {
-        if (MSG(DB_FILE + QStringLiteral("が見つかりません､新規作成しますか?"), MsgButtons::OkCancel) !=
-            MsgAnswer::Ok) {
+        if (MSG(DB_FILE + QStringLiteral("が見つかりません､新規作成しますか?"),
+                MsgButtons::OkCancel) != MsgAnswer::Ok) {
             failAndEnd(DB_FILE + QStringLiteral("がないために処理が続行できないので終了します"));
             return;
         }
