@@ -10,7 +10,6 @@
 
 #include "app/globals.h"
 #include "app/program_end.h"
-#include "version.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "ui/child_screen.h"
@@ -18,12 +17,14 @@
 #include "ui/numbers.h"
 #include "ui/text_utils.h"
 #include "ui/twips.h"
+#include "version.h"
 
 namespace adr {
 
 namespace {
 
-const QString kWindowQuery = QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
+const QString kWindowQuery =
+    QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
 
 QIcon programIcon() {
     QPixmap pm(32, 32);
@@ -38,6 +39,12 @@ QIcon programIcon() {
 }
 
 }  // namespace
+
+QString versionCaption(const QString& title, int major, int minor, int revision) {
+    return title + QStringLiteral(" V") + QString::number(major) +
+           RIGHT_BYTES(QStringLiteral("00") + QString::number(minor), 2) +
+           RIGHT_BYTES(QStringLiteral("00") + QString::number(revision), 2);
+}
 
 AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("ADR_MAIN"));
@@ -60,9 +67,7 @@ AdrMain::~AdrMain() {
 }
 
 bool AdrMain::load() {
-    baseCaption_ = APP_TITLE() + QStringLiteral(" V") + QString::number(VERSION_MAJOR) +
-                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_MINOR), 2) +
-                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_REVISION), 2);
+    baseCaption_ = versionCaption(APP_TITLE(), VERSION_MAJOR, VERSION_MINOR, VERSION_REVISION);
     updateCaption();
 
     Connection db;
@@ -156,7 +161,9 @@ void AdrMain::updateCaption() {
     // The caption of the maximised child follows the frame's own, in brackets.
     QMdiSubWindow* active = mdi_->activeSubWindow();
     const QString child = active && active->widget() ? active->widget()->windowTitle() : QString();
-    setWindowTitle(child.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" - [") + child + QLatin1Char(']'));
+    setWindowTitle(child.isEmpty()
+                       ? baseCaption_
+                       : baseCaption_ + QStringLiteral(" - [") + child + QLatin1Char(']'));
 }
 
 AdrMain::Twips AdrMain::storedGeometry() const {
