@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/globals.h"
 #include "app/program_end.h"
@@ -22,6 +23,8 @@
 namespace adr {
 
 namespace {
+
+constexpr double kMaxDesktops = 4;
 
 const QString kWindowQuery =
     QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
@@ -111,8 +114,13 @@ bool AdrMain::load() {
         double top = VAL(row.text(QStringLiteral("S_TOP")));
         if (left < 0 || left > toTwips(screen.width())) left = 0;
         if (top < 0 || top > toTwips(screen.height())) top = 0;
-        const double width = VAL(row.text(QStringLiteral("WIDTH")));
-        const double height = VAL(row.text(QStringLiteral("HEIGHT")));
+        // Larger than the screen is applied as stored. Many times the whole desktop is
+        // damage: such a window's backing store alone would take gigabytes.
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        const double width = std::clamp(VAL(row.text(QStringLiteral("WIDTH"))), 0.0,
+                                        toTwips(desktop.width()) * kMaxDesktops);
+        const double height = std::clamp(VAL(row.text(QStringLiteral("HEIGHT"))), 0.0,
+                                         toTwips(desktop.height()) * kMaxDesktops);
         move(toPixels(left), toPixels(top));
         resize(std::max(1, toPixels(width)), std::max(1, toPixels(height)));
     } catch (const DbError& e) {

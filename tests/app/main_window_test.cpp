@@ -118,6 +118,8 @@ TEST_F(Frame, OnlyRowsWithAMessageTextReceiveTheGeometry) {
 TEST_F(Frame, StoredGeometryIsReadAndKeptOnTheScreen) {
     ASSERT_NE(start(), nullptr);
     const int sw = screen().width(), sh = screen().height();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const int dw = desktop.width(), dh = desktop.height();
     const QString screenW = QString::number(sw * 15), screenH = QString::number(sh * 15);
     struct Case {
         QString left, top, width, height;
@@ -143,6 +145,8 @@ TEST_F(Frame, StoredGeometryIsReadAndKeptOnTheScreen) {
          {0, 0},
          {sw * 2, sh * 2}},                               // not limited
         {"abc", "", "9840", "7350", {0, 0}, {656, 490}},  // not a number: 0
+        // far beyond any desktop: damage, held to four desktops
+        {"0", "0", "1e9", "1e300", {0, 0}, {dw * 4, dh * 4}},
         {"1500x", "750 twips", "9000abc", "6000", {100, 50}, {600, 400}},
     };
     for (const Case& c : cases) {
