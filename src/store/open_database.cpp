@@ -46,15 +46,15 @@ void createDatabaseFile(const QString& fileName) {
         QFile::remove(tempPath);
         throw;
     }
-    // link() never replaces a file that appeared meanwhile.
-    const QByteArray from = QFile::encodeName(tempPath), to = QFile::encodeName(finalPath);
-    if (::link(from.constData(), to.constData()) != 0) {
-        const int err = errno;
-        QFile::remove(tempPath);
-        throw DbError(err == EEXIST ? SQLITE_CANTOPEN : SQLITE_IOERR,
+    // Never over a file that appeared meanwhile.
+    const int err = placeNewFile(tempPath, finalPath);
+    QFile::remove(tempPath);
+    if (err != 0) {
+        throw DbError(err == EEXIST                   ? SQLITE_CANTOPEN
+                      : err == EFBIG || err == ENOSPC ? SQLITE_FULL
+                                                      : SQLITE_IOERR,
                       QString::fromLocal8Bit(std::strerror(err)), fileName);
     }
-    QFile::remove(tempPath);
 }
 
 void OPEN_DATABASE() {
