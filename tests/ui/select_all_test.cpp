@@ -35,13 +35,17 @@ TEST(SelectAllText, SelectsFourCharactersOfFourDoubleByteOnes) {
 }
 
 TEST(SelectAllText, SelectsTheWholeTextOfAMemo) {
-    for (const char* t : {"東京都\n千代田区", "😀\n", "a"}) {
+    for (const char* t : {"東京都\n千代田区", "😀\n", "a", "東京\r\n大阪\r\n", "\n\n"}) {
         const QString text = QString::fromUtf8(t);
         MemoBox memo;
         memo.setPlainText(text);
         SELECT_ALL_TEXT(&memo);
         EXPECT_EQ(memo.textCursor().selectionStart(), 0) << t;
-        EXPECT_EQ(memo.textCursor().selection().toPlainText(), text) << t;
+        // The memo keeps line breaks as LF alone; the selection reaches its end.
+        EXPECT_EQ(memo.textCursor().selectionEnd(), memo.document()->characterCount() - 1) << t;
+        EXPECT_EQ(memo.textCursor().selection().toPlainText(), memo.toPlainText()) << t;
+        EXPECT_EQ(memo.toPlainText(),
+                  QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 
