@@ -18,6 +18,9 @@
 #include "store/schema.h"
 #include "ui/twips.h"
 
+// Readable failures for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace adr::test {
 
 // The program started on a new database, with the list screen open; the
