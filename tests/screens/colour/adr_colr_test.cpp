@@ -23,6 +23,8 @@ TEST_F(ColourLoad, OpensOnTheFirstRoleWithTheStoredColoursAndNoCaptions) {
     AdrColr* s = openColour();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("配色"));
+    EXPECT_TRUE(ADR_MAIN_FORM()->windowTitle().endsWith(QStringLiteral(" - [配色]")))
+        << ADR_MAIN_FORM()->windowTitle().toStdString();
     EXPECT_EQ(s->currentRole(), 0);
     for (int i = 0; i < AdrColr::ROLES; ++i) {
         SCOPED_TRACE(i);
