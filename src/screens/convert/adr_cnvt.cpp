@@ -28,7 +28,8 @@ AdrCnvt::AdrCnvt()
     setObjectName(QStringLiteral("ADR_CNVT"));
     setWindowTitle(QStringLiteral("変換中．．．"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setTwipsGeometry(this, 60, 345, 4680, 1905);
+    // The design position; showing the window centres it.
+    setGeometry(toPixels(60), toPixels(345), toPixels(4680), toPixels(1905));
     controls_.add(label1_, QStringLiteral("Label1"), ControlKind::Label);
     setTwipsGeometry(label1_, 600, 480, 3495, 855);
 }
@@ -38,13 +39,13 @@ AdrCnvt::~AdrCnvt() { finish(); }
 void AdrCnvt::started(std::int64_t rows) {
     countText_ = QString::number(rows);
     running_ = true;
-    // Centred on the screen, in place of the design position.
+    show();
+    // Centred on the screen in place of the design position, once the frame is known.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->geometry().center());
         move(frame.topLeft());
     }
-    show();
     tell(*this, CnvtEvent::Shown);
     letEventsRun(true);
 }
