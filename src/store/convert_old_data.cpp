@@ -43,7 +43,14 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
     const int nameColumn = static_cast<int>(copy.columns.indexOf(QStringLiteral("名前")));
     QVariantList values;
     values.reserve(copy.columns.size());
-    for (std::int64_t index = 0; rows.next(); ++index) {
+    auto nextRow = [&] {
+        try {
+            return rows.next();
+        } catch (const JetError& e) {
+            throw TakeoverError(copy.from, e.reason());
+        }
+    };
+    for (std::int64_t index = 0; nextRow(); ++index) {
         values.clear();
         // Never a Null: an old Null arrives as the empty text.
         for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));

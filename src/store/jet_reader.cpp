@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace adr {
 
@@ -20,6 +21,8 @@ constexpr std::size_t kJetMagicSize = sizeof(kJetMagic) - 1;
 // bytes of UTF-8.
 constexpr std::size_t kUtf8BytesPerStoredByte = 3;
 constexpr std::size_t kMemoLengthMask = 0x3fffffff;  // the two top bits are flags
+// libmdb reads no memo from 16 MB up.
+constexpr std::size_t kLongestMemo = 0x00ffffff;
 
 bool sameName(const char* stored, const QString& wanted) {
     return QString::fromUtf8(stored).compare(wanted, Qt::CaseInsensitive) == 0;
@@ -43,6 +46,8 @@ QString JetError::reason() const {
             return QStringLiteral("表がありません");
         case Kind::MissingColumn:
             return QStringLiteral("列「%1」がありません").arg(object_);
+        case Kind::BadValue:
+            return QStringLiteral("列「%1」を読み込めない行があります").arg(object_);
     }
     return {};
 }
@@ -108,6 +113,7 @@ std::size_t JetDatabase::bindSize() const { return handle_->mdb->bind_size; }
 struct JetTable::State {
     MdbHandle* mdb = nullptr;
     MdbTableDef* table = nullptr;
+    QString file;
     struct Bound {
         MdbColumn* column = nullptr;
         bool memo = false;
@@ -120,20 +126,26 @@ struct JetTable::State {
         if (table) mdb_free_tabledef(table);
     }
 
-    QString memoText(const MdbColumn* column) const {
+    // The whole memo of the current row; nullopt when it is stored but unreadable.
+    std::optional<QString> memoText(const MdbColumn* column) const {
         const int start = column->cur_value_start;
         const int size = column->cur_value_len;
-        if (size < MDB_MEMO_OVERHEAD) return {};
-        const auto stored =
+        if (size < MDB_MEMO_OVERHEAD) return QString();  // Null
+        const std::size_t stored =
             static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, start)) & kMemoLengthMask;
+        if (stored == 0) return QString();
         // Decode this memo with a bind size that holds all of it, then go back.
         const std::size_t usual = mdb->bind_size;
-        mdb->bind_size = std::max(usual, stored * kUtf8BytesPerStoredByte + 16);
+        mdb->bind_size =
+            std::max(usual, std::min(stored, kLongestMemo) * kUtf8BytesPerStoredByte + 16);
         char* text = mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_MEMO, size);
         mdb->bind_size = usual;
-        if (!text) return {};
+        if (!text) return std::nullopt;
         QString out = QString::fromUtf8(text);
         g_free(text);
+        // libmdb gives the empty text for a memo whose pages it cannot follow
+        // (two bytes are only the mark of a compressed text).
+        if (out.isEmpty() && stored > 2) return std::nullopt;
         return out;
     }
 };
@@ -159,6 +171,7 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
 
     auto state = std::make_unique<JetTable::State>();
     state->mdb = mdb;
+    state->file = path_;
     state->table = mdb_read_table(found);
     if (!state->table || !mdb_read_columns(state->table))
         throw JetError(JetError::Kind::Unreadable, path_, name);
@@ -193,8 +206,14 @@ bool JetTable::next() {
     if (!mdb_fetch_row(s.table)) return false;
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         const State::Bound& bound = s.columns[i];
-        row_[i] = bound.memo ? s.memoText(bound.column)
-                             : QString::fromUtf8(bound.buffer.data(), std::max(0, bound.length));
+        if (!bound.memo) {
+            row_[i] = QString::fromUtf8(bound.buffer.data(), std::max(0, bound.length));
+            continue;
+        }
+        std::optional<QString> memo = s.memoText(bound.column);
+        if (!memo)
+            throw JetError(JetError::Kind::BadValue, s.file, QString::fromUtf8(bound.column->name));
+        row_[i] = std::move(*memo);
     }
     return true;
 }

@@ -17,6 +17,7 @@ class JetError : public std::runtime_error {
         Unreadable,     // a Jet file whose catalog or table cannot be read
         MissingTable,   // `object` names the table
         MissingColumn,  // `object` names the column
+        BadValue,       // a value of the column `object` cannot be read
     };
     JetError(Kind kind, const QString& file, const QString& object = {});
 
@@ -79,7 +80,8 @@ class JetTable {
     ~JetTable();
 
     const QString& name() const { return name_; }
-    // Moves to the next row; false after the last one.
+    // Moves to the next row; false after the last one. Throws JetError
+    // (BadValue) for a row whose memo cannot be read, rather than lose it.
     bool next();
     // The value of the n-th requested column of the current row as text: numbers
     // as decimal text, a Null as the empty text.

@@ -165,5 +165,21 @@ TEST_F(JetFiles, MemoLongerThan64KbComesBackWhole) {
     EXPECT_EQ(rows[1][2], QStringLiteral("Dublin's fair city"));
 }
 
+TEST_F(JetFiles, UnreadableMemoStopsTheScanInsteadOfArrivingEmpty) {
+    const QByteArray broken = jetWithBrokenMemo(fileBytes(testDataPath("legacy-basic.mdb")),
+                                                QStringLiteral("東京都千代田区"));
+    ASSERT_FALSE(broken.isEmpty());
+    ASSERT_TRUE(writeFile(path("broken.mdb"), broken));
+    JetDatabase db = JetDatabase::open(path("broken.mdb"));
+    JetTable t = db.openTable("個人", kPersonColumns);
+    try {
+        t.next();
+        FAIL() << "a memo that cannot be read came back as " << t.text(2).toStdString();
+    } catch (const JetError& e) {
+        EXPECT_EQ(e.kind(), JetError::Kind::BadValue);
+        EXPECT_EQ(e.reason(), QStringLiteral("列「内容」を読み込めない行があります"));
+    }
+}
+
 }  // namespace
 }  // namespace adr::test

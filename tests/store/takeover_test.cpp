@@ -269,6 +269,21 @@ TEST_F(Takeover, FailuresRollBackKeepTheOldFileAndNameFileTableAndReason) {
     }
 }
 
+TEST_F(Takeover, UnreadableRowRollsBackLikeAnyOtherFailure) {
+    const Snapshot before = snapshot();
+    const QByteArray broken = jetWithBrokenMemo(fileBytes(testDataPath("legacy-basic.mdb")),
+                                                QStringLiteral("東京都千代田区"));
+    ASSERT_TRUE(writeFile(path("個人.MDB"), broken));
+    openDatabase();
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral(
+            "個人.MDBの表「個人」を引き継げませんでした（列「内容」を読み込めない行があります）"
+            "\r\n個人.MDBはそのまま残し、今までのデータで続けます")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(fileBytes(path("個人.MDB")), broken);
+}
+
 TEST_F(Takeover, MemoLongerThan64KbArrivesWhole) {
     QString memo;
     while (memo.size() < 50000) memo += QStringLiteral("長い住所の行 it's %1\r\n").arg(memo.size());
@@ -329,6 +344,14 @@ TEST_F(JetCurrentFile, IsConvertedWithItsOriginalKeptUnderABackupName) {
     EXPECT_EQ(watch.labels, QStringList({"0/4", "1/4", "2/4", "3/4"}));
     // The new file is a current one: the unique index on names holds.
     EXPECT_THROW(sql("INSERT INTO 個人2 ( 名前 ) VALUES ( 'ｶﾄｳ' )"), DbError);
+}
+
+TEST_F(JetCurrentFile, NameInAnotherCaseIsConvertedIntoTheCurrentName) {
+    copyTestData("current-jet.mdb", "Ado_個人.mdb");
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "Ado_個人.mdb.jet-backup"}));
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
 }
 
 TEST_F(JetCurrentFile, BackupNeverOverwritesAnExistingFile) {

@@ -72,6 +72,18 @@ QByteArray jetWithLongMemo(const QByteArray& file, const QString& memoStart, con
     return out;
 }
 
+QByteArray jetWithBrokenMemo(const QByteArray& file, const QString& memoStart) {
+    const qsizetype at = file.indexOf(ucs2(memoStart));
+    if (at < kMemoHeaderSize) return {};
+    const qsizetype header = at - kMemoHeaderSize;
+    if ((int32At(file, header) & kInlineFlag) == 0) return {};
+    QByteArray out = file;
+    const auto missingPage = static_cast<std::uint32_t>(file.size() / kPageSize + 100);
+    putInt32(out, static_cast<int>(header), 5000);
+    putInt32(out, static_cast<int>(header) + 4, missingPage << 8);
+    return out;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();

@@ -11,6 +11,10 @@ namespace adr::test {
 // found or not stored inline.
 QByteArray jetWithLongMemo(const QByteArray& file, const QString& memoStart, const QString& memo);
 
+// A copy of a Jet 4 file in which the inline memo that begins with `memoStart`
+// points to a page the file does not have, as in a damaged file.
+QByteArray jetWithBrokenMemo(const QByteArray& file, const QString& memoStart);
+
 // Writes `bytes` to `path`; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
