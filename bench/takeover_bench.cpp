@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/convert_old_data.h"
+#include "store/jet_reader.h"
 #include "store/open_database.h"
 #include "store/schema.h"
 #include "ui/messages.h"
@@ -86,6 +88,20 @@ Run takeOver(const QString& fixture, const QString& workDir) {
     return run;
 }
 
+// Reading alone: how much of the take-over is libmdb's.
+double readOnlySeconds(const QString& fixture, std::int64_t* rows) {
+    QElapsedTimer timer;
+    timer.start();
+    adr::JetDatabase db = adr::JetDatabase::open(fixture);
+    adr::JetTable persons =
+        db.openTable(QStringLiteral("個人"),
+                     {QStringLiteral("名前"), QStringLiteral("電話"), QStringLiteral("内容")});
+    *rows = persons.countRows();
+    while (persons.next()) {
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,8 +123,12 @@ int main(int argc, char** argv) {
     if (QFileInfo::exists(small)) takeOver(small, dir.path());
     const long baseline = statusKb("VmHWM");
 
+    std::int64_t scanned = 0;
+    const double reading = readOnlySeconds(fixture, &scanned);
     const Run run = takeOver(fixture, dir.path());
-    const long peak = statusKb("VmHWM");
+    // Linux updates the high-water mark lazily: take the highest reading seen.
+    long peak = statusKb("VmHWM");
+    for (const auto& mark : run.peaks) peak = std::max(peak, mark.second);
     const std::int64_t persons = adr::GET_COUNT(adr::PERSON_TABLE);
 
     std::printf("takeover of %s\n", QFileInfo(fixture).fileName().toUtf8().constData());
@@ -118,6 +138,8 @@ int main(int argc, char** argv) {
                 run.lastLabel.toUtf8().constData());
     std::printf("  time:             %.3f s (%.2f us per person)\n", run.seconds,
                 run.seconds * 1e6 / static_cast<double>(std::max<std::int64_t>(persons, 1)));
+    std::printf("  of which reading: %.3f s (count and scan of %lld rows alone)\n", reading,
+                static_cast<long long>(scanned));
     std::printf(
         "  VmHWM:            %ld kB after a 3-person take-over, %ld kB after this one (+%ld kB)\n",
         baseline, peak, peak - baseline);
