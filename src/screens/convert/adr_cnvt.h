@@ -46,8 +46,7 @@ class AdrCnvt : public QWidget, public TakeoverProgress {
     bool running_ = false;
 };
 
-// Lets tests watch the real window as it changes (nullptr-like empty function
-// to stop watching).
+// Lets tests watch the real window as it changes; an empty function stops it.
 enum class CnvtEvent { Shown, Progress, Closing };
 using CnvtWatcher = std::function<void(const AdrCnvt&, CnvtEvent)>;
 void setCnvtWatcher(CnvtWatcher watcher);
