@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -13,7 +14,11 @@
 #include "app/program_end.h"
 #include "store/collation.h"
 #include "store/connection.h"
+#include "store/convert_jet_db_file.h"
+#include "store/convert_old_data.h"
+#include "store/file_errors.h"
 #include "store/file_names.h"
+#include "store/jet_reader.h"
 #include "store/schema.h"
 #include "ui/messages.h"
 
@@ -26,9 +31,29 @@ void failAndEnd(const QString& text) {
     END_PROGRAM();
 }
 
+// The previous version's file, when one is there and opens as a database, is
+// taken over and then deleted. Anything else is left alone without a word.
+void takeOverOldFile() {
+    const auto oldFile = findInWorkingDir(OLD_DB_FILE);
+    if (!oldFile) return;
+    try {
+        JetDatabase::open(*oldFile);
+    } catch (const JetError&) {
+        return;
+    }
+    if (!CONVERT_OLD_DATA(*oldFile)) return;
+    if (const int err = removeFile(*oldFile)) {
+        // Left in place it would be taken over again, over whatever changes next.
+        const QString name = QFileInfo(*oldFile).fileName();
+        MSG(QStringLiteral("%1を引き継ぎましたが、削除できませんでした（%2）\r\n"
+                           "次の起動でもう一度引き継がれるので、%1を移動してください")
+                .arg(name, fileErrorReason(err)));
+    }
+}
+
 }  // namespace
 
-void createDatabaseFile(const QString& fileName) {
+void createDatabaseFile(const QString& fileName, const std::function<void(Connection&)>& fill) {
     const QString finalPath = QDir::current().filePath(fileName);
     const QString tempPath = QDir::current().filePath(
         QStringLiteral(".%1.%2.new").arg(fileName).arg(QCoreApplication::applicationPid()));
@@ -41,6 +66,7 @@ void createDatabaseFile(const QString& fileName) {
         CREATE_PERSON_TABLE(db);
         CREATE_SETTING_TABLE(db);
         CREATE_SETTING2_TABLE(db);
+        if (fill) fill(db);
         t.commit();
     } catch (...) {
         QFile::remove(tempPath);
@@ -58,7 +84,10 @@ void createDatabaseFile(const QString& fileName) {
 }
 
 void OPEN_DATABASE() {
-    if (findInWorkingDir(DB_FILE)) {
+    const auto existing = findInWorkingDir(DB_FILE);
+    if (existing && looksLikeJetFile(*existing)) {
+        if (!convertJetDbFile(*existing)) return;
+    } else if (existing) {
         try {
             Connection db = Connection::open(QStringLiteral("Data Source=") + DB_FILE);
             if (!hasPersonTable(db))
@@ -83,6 +112,7 @@ void OPEN_DATABASE() {
             return;
         }
     }
+    takeOverOldFile();
 }
 
 }  // namespace adr
