@@ -133,6 +133,17 @@ bool AdrMain::load() {
 }
 
 QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
+    // A screen already open is brought to the front. Adding it again would move it
+    // into a second window and leave the first one empty; Qt then recurses until
+    // the stack runs out.
+    for (QMdiSubWindow* open : mdi_->subWindowList()) {
+        if (open->widget() == screen) {
+            open->showMaximized();
+            mdi_->setActiveSubWindow(open);
+            updateCaption();
+            return open;
+        }
+    }
     QMdiSubWindow* sub = mdi_->addSubWindow(screen, Qt::FramelessWindowHint);
     connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
     sub->showMaximized();

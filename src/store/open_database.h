@@ -14,7 +14,7 @@ class Connection;
 void OPEN_DATABASE();
 
 // Builds a new database file at `fileName` in the working directory, whole or
-// not at all: it is filled under a temporary name and linked into place, never
+// not at all: it is filled under a temporary name and put in place, never
 // over an existing file. `fill` runs in the transaction that creates the tables
 // with their starting rows; whatever it throws leaves no file behind. Throws
 // DbError (or what `fill` throws).
