@@ -1,6 +1,7 @@
 #include "store/colors.h"
 
 #include <QColor>
+#include <QFile>
 
 #include "app/globals.h"
 #include "app/screens.h"
@@ -109,6 +110,24 @@ TEST_F(LoadColors, ATableThatCannotBeReadNorCreatedEndsTheProgramWithAMessage) {
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM pragma_table_info('設定')")),
               QStringList({QStringLiteral("1")}))
         << "the failed creation left the table as it was";
+}
+
+TEST_F(LoadColors, ANullColourReadsAsAnEmptyTextAndBlack) {
+    sql(QStringLiteral("UPDATE 設定 SET ｶﾞｲﾀﾞﾝｽ = NULL"));
+    LOAD_COLORS();
+    EXPECT_EQ(COLOR_TABLE[1], QString());
+    EXPECT_EQ(colorNumber(1), 0u);
+    EXPECT_EQ(COLOR_TABLE[3], QStringLiteral("16776960"));
+}
+
+TEST_F(LoadColors, WithoutTheDatabaseFileItEndsTheProgramWithAMessage) {
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("ADO_個人.MDB"))));
+    LOAD_COLORS();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDB")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ADO_個人.MDB")))) << "nothing is created";
 }
 
 TEST(ColorNumber, NeverLoadedOrNotANumberIsBlack) {
