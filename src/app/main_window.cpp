@@ -51,6 +51,14 @@ AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateCaption(); });
 }
 
+AdrMain::~AdrMain() {
+    // Closing the children activates others; no caption update may reach a half-destroyed frame.
+    disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (sub->widget()) disconnect(sub->widget(), nullptr, this, nullptr);
+    }
+}
+
 bool AdrMain::load() {
     baseCaption_ = APP_TITLE() + QStringLiteral(" V") + QString::number(VERSION_MAJOR) +
                    RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_MINOR), 2) +

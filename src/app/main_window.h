@@ -14,6 +14,7 @@ class AdrMain : public QMainWindow {
     Q_OBJECT
 public:
     AdrMain();
+    ~AdrMain() override;
 
     // Caption, database check and stored geometry. False when it ended the program.
     bool load();
