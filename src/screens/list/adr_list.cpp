@@ -121,7 +121,8 @@ AdrList::AdrList(QWidget* parent)
     });
     connect(command2_, &QPushButton::clicked, this, [] { SHOW_ADR_COLR(); });
     connect(dataGrid1_, &ListGrid::gridDoubleClicked, this, [this] { gridDoubleClicked(); });
-    connect(model_, &PersonListModel::readFailed, this, [this](const DbError& e) { rowsUnreadable(e); });
+    connect(model_, &PersonListModel::readFailed, this,
+            [this](const DbError& e) { rowsUnreadable(e); });
 
     installContextHelp(*this);
 }

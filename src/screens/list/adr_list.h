@@ -23,7 +23,7 @@ struct ListCondition;
 // current row to a typed name.
 class AdrList : public ChildScreen {
     Q_OBJECT
-public:
+  public:
     explicit AdrList(QWidget* parent = nullptr);
     ~AdrList() override;
 
@@ -42,10 +42,10 @@ public:
     PersonList& personList() const { return *list_; }
     PersonListModel* model() const { return model_; }
 
-protected:
+  protected:
     void onResize() override;
 
-private:
+  private:
     void applyColours();
     void setColumnWidths();
     ListCondition condition() const;

@@ -19,7 +19,8 @@ constexpr int kMaxThreads = 8;
 constexpr int kChunksPerThread = 4;
 
 QString chunkStatement(const QString& table, const ListCondition& condition) {
-    return QStringLiteral("SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND (%2) ORDER BY rowid ;")
+    return QStringLiteral(
+               "SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND (%2) ORDER BY rowid ;")
         .arg(ident(table), condition.sql);
 }
 
@@ -41,7 +42,8 @@ std::vector<RowidRange> cut(RowidRange range, int pieces) {
     std::vector<RowidRange> chunks;
     for (std::uint64_t from = 0;; from += step) {
         const std::uint64_t to = width - from < step ? width : from + step - 1;
-        chunks.push_back({static_cast<std::int64_t>(first + from), static_cast<std::int64_t>(first + to)});
+        chunks.push_back(
+            {static_cast<std::int64_t>(first + from), static_cast<std::int64_t>(first + to)});
         if (to == width) break;
     }
     return chunks;
@@ -51,7 +53,8 @@ std::vector<RowidRange> cut(RowidRange range, int pieces) {
 
 int scanThreadsFor(std::int64_t rows) {
     const auto hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const auto wanted = static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerThread, 1, kMaxThreads));
+    const auto wanted =
+        static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerThread, 1, kMaxThreads));
     return std::min(wanted, hardware);
 }
 

@@ -56,7 +56,10 @@ ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
-    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { emit gridDoubleClicked(); });
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        makeCurrent(row);
+        emit gridDoubleClicked();
+    });
 }
 
 void ListGrid::setModel(QAbstractItemModel* model) {
@@ -95,8 +98,8 @@ void ListGrid::showFromFirstRow() {
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     if (model() && model()->rowCount() > 0) {
-        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                                     QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else if (selectionModel()) {
         selectionModel()->clear();
     }
@@ -118,8 +121,9 @@ void ListGrid::setCurrentVisibleRow(int row) {
     const int top = topRow();
     const int target = top + row;
     if (target < 0 || target >= model()->rowCount()) return;
-    selectionModel()->setCurrentIndex(model()->index(target, std::max(0, currentIndex().column())),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(
+        model()->index(target, std::max(0, currentIndex().column())),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // Moving the current row must not scroll the grid.
     verticalScrollBar()->setValue(top);
 }
@@ -138,12 +142,23 @@ int ListGrid::rowHeightForFont() const { return fontMetrics().height() + 6; }
 
 void ListGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange) verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+}
+
+void ListGrid::makeCurrent(int row) {
+    if (!model() || row < 0 || row >= model()->rowCount() || currentIndex().row() == row) return;
+    selectionModel()->setCurrentIndex(
+        model()->index(row, std::max(0, currentIndex().column())),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ListGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) emit gridDoubleClicked();
+    if (event->button() != Qt::LeftButton) return;
+    // The first click of the pair has made the row under the pointer current.
+    makeCurrent(rowAt(event->position().toPoint().y()));
+    emit gridDoubleClicked();
 }
 
 }  // namespace adr

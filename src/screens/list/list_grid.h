@@ -10,7 +10,7 @@ namespace adr {
 // narrow row selector without numbers at the left end.
 class ListGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit ListGrid(QWidget* parent = nullptr);
 
     int rowHeight() const;
@@ -35,16 +35,17 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
 
-signals:
+  signals:
     // A double-click anywhere on the grid, rows or row selectors, also where no row is.
     void gridDoubleClicked();
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     int rowHeightForFont() const;
+    void makeCurrent(int row);
 
     double widthsTwips_[3] = {0, 0, 0};
 };
@@ -52,10 +53,10 @@ private:
 // The row selector: an arrow marks the current row.
 class RowSelector : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     explicit RowSelector(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 

@@ -17,7 +17,7 @@ namespace adr {
 // so only what is painted is ever read.
 class PersonListModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int PAGE_ROWS = 64;
     static constexpr size_t MAX_PAGES = 48;
 
@@ -33,11 +33,11 @@ public:
     void listChanged();
     size_t cachedPages() const { return pages_.size(); }
 
-signals:
+  signals:
     // Reading rows for the grid failed; raised once until the list is rebuilt.
     void readFailed(const adr::DbError& error) const;
 
-private:
+  private:
     struct Page {
         std::vector<PersonRow> rows;
         std::list<std::int64_t>::iterator lru;

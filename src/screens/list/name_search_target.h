@@ -14,6 +14,7 @@ struct NameSearchTarget {
 // For N rows in the list, K rows before the typed name and V rows on view
 // (V ≥ 1): the page of V rows holding row K, or the last V rows of the list
 // when K is among them (the last row when K = N).
-NameSearchTarget nameSearchTarget(std::int32_t rowCount, std::int32_t rowsBefore, std::int16_t rowsOnView);
+NameSearchTarget nameSearchTarget(std::int32_t rowCount, std::int32_t rowsBefore,
+                                  std::int16_t rowsOnView);
 
 }  // namespace adr

@@ -23,7 +23,8 @@ Connection& PersonList::connection() {
     // The unique index on 名前 covers this: an index scan, no sorting.
     PreparedStatement fullList(c, QStringLiteral("SELECT rowid FROM %1 ORDER BY 名前 ;").arg(t));
     PreparedStatement count(c, QStringLiteral("SELECT COUNT(*) AS CNT FROM %1 ;").arg(t));
-    PreparedStatement rowById(c, QStringLiteral("SELECT 名前,電話,内容 FROM %1 WHERE rowid = ? ;").arg(t));
+    PreparedStatement rowById(
+        c, QStringLiteral("SELECT 名前,電話,内容 FROM %1 WHERE rowid = ? ;").arg(t));
     PreparedStatement nameById(c, QStringLiteral("SELECT 名前 FROM %1 WHERE rowid = ? ;").arg(t));
     db_ = std::move(c);
     version_ = std::move(version);
@@ -96,7 +97,8 @@ bool PersonList::refresh(const ListCondition& condition) {
         if (!fullValid_) buildFull();
         RowidRange range;
         {
-            ResultSet r = c.query(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1 ;").arg(ident(table_)));
+            ResultSet r = c.query(
+                QStringLiteral("SELECT min(rowid), max(rowid) FROM %1 ;").arg(ident(table_)));
             if (r.next() && !r.isNull(0)) range = {r.int64(0), r.int64(1)};
         }
         const std::vector<std::int64_t> matches =

@@ -26,7 +26,7 @@ struct PersonRow {
 // changes the file (PRAGMA data_version), so showing the same list again costs
 // next to nothing, and a name search is a binary search over the list.
 class PersonList {
-public:
+  public:
     PersonList(QString connectString, QString table);
 
     // Brings the list up to date for `condition`. True when the rows may differ
@@ -35,7 +35,9 @@ public:
     bool refresh(const ListCondition& condition);
 
     std::int64_t size() const { return static_cast<std::int64_t>(current().size()); }
-    std::int64_t rowidAt(std::int64_t position) const { return current()[static_cast<size_t>(position)]; }
+    std::int64_t rowidAt(std::int64_t position) const {
+        return current()[static_cast<size_t>(position)];
+    }
     // The number of rows of the whole table; cached like the lists.
     std::int64_t storedCount();
     // Rows of the current list whose name sorts before `name` in the Japanese
@@ -48,7 +50,7 @@ public:
     // Closes the connection; the next refresh opens a new one.
     void close();
 
-private:
+  private:
     Connection& connection();
     void dropCache();
     const std::vector<std::int64_t>& current() const { return filtered_ ? *filtered_ : full_; }

@@ -17,8 +17,9 @@ void bindValues(sqlite3_stmt* stmt, const QVariantList& params, int firstIndex) 
             sqlite3_bind_int64(stmt, at, v.toLongLong());
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text64(stmt, at, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_bind_text64(stmt, at, utf8.constData(),
+                                static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8);
         }
     }
 }
@@ -57,14 +58,16 @@ PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
 
 void PreparedStatement::fail(int code) const {
     sqlite3* db = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
-    throw DbError(db ? sqlite3_extended_errcode(db) : code,
-                  db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)),
-                  file_);
+    throw DbError(
+        db ? sqlite3_extended_errcode(db) : code,
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)),
+        file_);
 }
 
 PreparedStatement::Run::Run(PreparedStatement& statement, const QVariantList& params)
     : s_(statement) {
-    if (!s_.stmt_) throw DbError(SQLITE_MISUSE, QStringLiteral("statement is not prepared"), s_.file_);
+    if (!s_.stmt_)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("statement is not prepared"), s_.file_);
     sqlite3_reset(s_.stmt_);
     sqlite3_clear_bindings(s_.stmt_);
     bindValues(s_.stmt_, params);

@@ -15,7 +15,7 @@ class Connection;
 // Every run ends with a reset (see Run), so no read lock outlives it and the
 // other screens can write.
 class PreparedStatement {
-public:
+  public:
     PreparedStatement() = default;
     PreparedStatement(Connection& connection, const QString& sql);
     PreparedStatement(PreparedStatement&& other) noexcept;
@@ -28,7 +28,7 @@ public:
 
     // One execution: binds on creation, steps with next(), resets when it goes.
     class Run {
-    public:
+      public:
         Run(PreparedStatement& statement, const QVariantList& params);
         ~Run();
         Run(const Run&) = delete;
@@ -39,11 +39,11 @@ public:
         QString text(int column) const;
         std::int64_t int64(int column) const;
 
-    private:
+      private:
         PreparedStatement& s_;
     };
 
-private:
+  private:
     [[noreturn]] void fail(int code) const;
 
     sqlite3_stmt* stmt_ = nullptr;

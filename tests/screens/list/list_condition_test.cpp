@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include "screens/list/list_condition.h"
+
+#include <gtest/gtest.h>
 
 namespace adr::test {
 namespace {
 
-const QString kGroup = QStringLiteral(
-    " ( JA_CONTAINS(名前, ?) OR JA_CONTAINS(電話, ?) OR JA_CONTAINS(内容, ?) ) ");
+const QString kGroup =
+    QStringLiteral(" ( JA_CONTAINS(名前, ?) OR JA_CONTAINS(電話, ?) OR JA_CONTAINS(内容, ?) ) ");
 
 struct ConditionCase {
     const char* what;
@@ -21,14 +21,30 @@ TEST(ListCondition, BuiltFromTheParsedWords) {
     const ConditionCase cases[] = {
         {"one word", "田中", {"", "田中"}, "", kGroup, {"田中", "田中", "田中"}},
         {"words are trimmed", " 田中 ", {"", "  田中 "}, "", kGroup, {"田中", "田中", "田中"}},
-        {"AND of two", "a'b", {"", "a", "b"}, " AND ", kGroup + " AND " + kGroup,
+        {"AND of two",
+         "a'b",
+         {"", "a", "b"},
+         " AND ",
+         kGroup + " AND " + kGroup,
          {"a", "a", "a", "b", "b", "b"}},
-        {"OR of three", "a|b|c", {"", "a", "b", "c"}, " OR ", kGroup + " OR " + kGroup + " OR " + kGroup,
+        {"OR of three",
+         "a|b|c",
+         {"", "a", "b", "c"},
+         " OR ",
+         kGroup + " OR " + kGroup + " OR " + kGroup,
          {"a", "a", "a", "b", "b", "b", "c", "c", "c"}},
-        {"an empty word stays a group", "'a", {"", "", "a"}, " AND ", kGroup + " AND " + kGroup,
+        {"an empty word stays a group",
+         "'a",
+         {"", "", "a"},
+         " AND ",
+         kGroup + " AND " + kGroup,
          {"", "", "", "a", "a", "a"}},
         {"wildcards go as plain values", "%_", {"", "%_"}, "", kGroup, {"%_", "%_", "%_"}},
-        {"an apostrophe-free text with quotes of its own", "ａ’ｂ", {"", "ａ’ｂ"}, "", kGroup,
+        {"an apostrophe-free text with quotes of its own",
+         "ａ’ｂ",
+         {"", "ａ’ｂ"},
+         "",
+         kGroup,
          {"ａ’ｂ", "ａ’ｂ", "ａ’ｂ"}},
     };
     for (const ConditionCase& c : cases) {
@@ -56,7 +72,8 @@ TEST(ListCondition, NoConditionWhenTheBoxIsEmptyOrNoWordWasParsed) {
         {"never parsed", "田中", {}},
         {"parsed an empty text", "田中", {""}},
     };
-    for (const Case& c : cases) EXPECT_TRUE(extractionCondition(c.box, c.terms, " AND ").isEmpty()) << c.what;
+    for (const Case& c : cases)
+        EXPECT_TRUE(extractionCondition(c.box, c.terms, " AND ").isEmpty()) << c.what;
 }
 
 TEST(ListCondition, SeveralWordsWithoutAJoinerStillMakeACompleteStatement) {

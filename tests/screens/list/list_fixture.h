@@ -22,7 +22,7 @@ namespace adr::test {
 
 // A running program with its list screen; rows are put straight into the file.
 class ListScreenTest : public ProgramTest {
-protected:
+  protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
@@ -42,16 +42,20 @@ protected:
     void clearPersons() { sql(QStringLiteral("DELETE FROM 個人2")); }
     void addPerson(const QString& name, const QString& phone = {}, const QString& memo = {}) {
         Connection db = Connection::open(DB_CONNECT);
-        db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"), {name, phone, memo});
+        db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                   {name, phone, memo});
     }
     // Names that sort in the order of their numbers: 名前00, 名前01, ...
-    static QString numbered(int i) { return QStringLiteral("ﾃｽﾄ%1").arg(i, 2, 10, QLatin1Char('0')); }
+    static QString numbered(int i) {
+        return QStringLiteral("ﾃｽﾄ%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
     void fillNumbered(int count) {
         clearPersons();
         Connection db = Connection::open(DB_CONNECT);
         Transaction t(db);
         for (int i = 0; i < count; ++i)
-            db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,'','')"), {numbered(i)});
+            db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,'','')"),
+                       {numbered(i)});
         t.commit();
     }
 
@@ -59,7 +63,8 @@ protected:
     void setRowCapacity(int rows) {
         AdrMain* frame = ADR_MAIN_FORM();
         for (int attempt = 0; attempt < 20 && grid()->rowCapacity() != rows; ++attempt) {
-            const int delta = (rows - grid()->rowCapacity()) * grid()->rowHeight() + grid()->rowHeight() / 2;
+            const int delta =
+                (rows - grid()->rowCapacity()) * grid()->rowHeight() + grid()->rowHeight() / 2;
             frame->resize(frame->width(), frame->height() + delta);
             QApplication::processEvents();
         }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "screens/list/name_search_target.h"
+
+#include <gtest/gtest.h>
 
 namespace adr::test {
 namespace {

@@ -1,3 +1,5 @@
+#include "screens/list/person_list.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 #include "fixtures.h"
 #include "screens/list/extraction_scan.h"
 #include "screens/list/list_condition.h"
-#include "screens/list/person_list.h"
 #include "store/connection.h"
 #include "store/open_database.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // A database file of our own with an empty person table, and a PersonList on it.
 class PersonListTest : public ProgramTest {
-protected:
+  protected:
     void SetUp() override {
         ProgramTest::SetUp();
         initGlobals();
@@ -30,9 +31,11 @@ protected:
 
     void add(const QVariant& name, const QString& phone = {}, const QString& memo = {}) {
         Connection db = Connection::open(DB_CONNECT);
-        db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"), {name, phone, memo});
+        db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                   {name, phone, memo});
     }
-    static ListCondition words(const QStringList& w, const QString& join = QStringLiteral(" AND ")) {
+    static ListCondition words(const QStringList& w,
+                               const QString& join = QStringLiteral(" AND ")) {
         return extractionCondition(QStringLiteral("x"), QStringList{QString()} + w, join);
     }
     static QStringList names(PersonList& l) {
@@ -45,25 +48,29 @@ protected:
 };
 
 TEST_F(PersonListTest, ListsByTheJapaneseOrder) {
-    for (const char* n : {"ﾀﾅｶ", "あおき", "Brown", "イトウ", "abe", "が", "か"}) add(QString::fromUtf8(n));
+    for (const char* n : {"ﾀﾅｶ", "あおき", "Brown", "イトウ", "abe", "が", "か"})
+        add(QString::fromUtf8(n));
     EXPECT_TRUE(list->refresh({}));
     EXPECT_EQ(names(*list), QStringList({"abe", "Brown", "あおき", "イトウ", "か", "が", "ﾀﾅｶ"}));
     EXPECT_EQ(list->storedCount(), 7);
 }
 
 TEST_F(PersonListTest, RowsBeforeANameFollowTheCollation) {
-    for (const char* n : {"アオキ", "イトウ", "イトウ二郎", "ｶﾄｳ", "さとう", "Smith"}) add(QString::fromUtf8(n));
+    for (const char* n : {"アオキ", "イトウ", "イトウ二郎", "ｶﾄｳ", "さとう", "Smith"})
+        add(QString::fromUtf8(n));
     ASSERT_TRUE(list->refresh({}));
-    ASSERT_EQ(names(*list), QStringList({"Smith", "アオキ", "イトウ", "イトウ二郎", "ｶﾄｳ", "さとう"}));
+    ASSERT_EQ(names(*list),
+              QStringList({"Smith", "アオキ", "イトウ", "イトウ二郎", "ｶﾄｳ", "さとう"}));
     struct Case {
         const char* typed;
         std::int64_t k;
     } cases[] = {
-        {"", 0},        {"a", 0},          {"SMITH", 0},   {"ｽﾐｽ", 6},  {"ｱｵｷ", 1},
-        {"あおき", 1},  {"いとう", 2},     {"ｲﾄｳ", 2},     {"イトウ一", 3}, {"かとう", 4},
-        {"ガ", 4},      {"さ", 5},         {"ん", 6},      {"龍", 6},
+        {"", 0},       {"a", 0},      {"SMITH", 0}, {"ｽﾐｽ", 6},      {"ｱｵｷ", 1},
+        {"あおき", 1}, {"いとう", 2}, {"ｲﾄｳ", 2},   {"イトウ一", 3}, {"かとう", 4},
+        {"ガ", 4},     {"さ", 5},     {"ん", 6},    {"龍", 6},
     };
-    for (const Case& c : cases) EXPECT_EQ(list->rowsBefore(QString::fromUtf8(c.typed)), c.k) << c.typed;
+    for (const Case& c : cases)
+        EXPECT_EQ(list->rowsBefore(QString::fromUtf8(c.typed)), c.k) << c.typed;
 }
 
 TEST_F(PersonListTest, ANullNameSortsFirstAndCountsAsBefore) {
@@ -124,7 +131,8 @@ TEST_F(PersonListTest, AChangedConditionRebuildsAndTheEmptyOneBringsEveryoneBack
 }
 
 TEST_F(PersonListTest, RowsBeforeCountsOnlyTheExtractedRows) {
-    for (const char* n : {"a1", "a2", "b1", "b2", "c1"}) add(QString::fromUtf8(n), {}, QStringLiteral("m"));
+    for (const char* n : {"a1", "a2", "b1", "b2", "c1"})
+        add(QString::fromUtf8(n), {}, QStringLiteral("m"));
     sql(QStringLiteral("UPDATE 個人2 SET 内容 = 'hit' WHERE 名前 IN ('a2','b2','c1')"));
     ASSERT_TRUE(list->refresh(words({"hit"})));
     EXPECT_EQ(names(*list), QStringList({"a2", "b2", "c1"}));
@@ -142,10 +150,12 @@ TEST_F(PersonListTest, HoldsNoLockBetweenCalls) {
     list->storedCount();
     // A writer that will not wait gets its exclusive lock at once.
     sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path(DB_FILE)).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path(DB_FILE)).constData(), &writer,
+                              SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
     sqlite3_busy_timeout(writer, 0);
-    EXPECT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; DELETE FROM 設定2 WHERE 0; COMMIT;", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; DELETE FROM 設定2 WHERE 0; COMMIT;", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(writer);
     sqlite3_close(writer);
@@ -184,9 +194,11 @@ TEST_F(PersonListTest, ThreadedScanMatchesTheSingleScan) {
         for (int i = 0; i < 3000; ++i) {
             // Rowids with gaps, a negative one and some far out.
             const qlonglong rowid = i == 0 ? -7 : i == 1 ? (qlonglong{1} << 40) : i * 3;
-            db.execute(QStringLiteral("INSERT INTO 個人2 (rowid,名前,電話,内容) VALUES (?,?,?,?)"),
-                       {rowid, QStringLiteral("人%1").arg((i * 7919) % 3000, 4, 10, QLatin1Char('0')),
-                        QString::number(i % 13), i % 5 == 0 ? QStringLiteral("ﾒﾓ") : QStringLiteral("memo")});
+            db.execute(
+                QStringLiteral("INSERT INTO 個人2 (rowid,名前,電話,内容) VALUES (?,?,?,?)"),
+                {rowid, QStringLiteral("人%1").arg((i * 7919) % 3000, 4, 10, QLatin1Char('0')),
+                 QString::number(i % 13),
+                 i % 5 == 0 ? QStringLiteral("ﾒﾓ") : QStringLiteral("memo")});
         }
         t.commit();
     }
@@ -196,7 +208,8 @@ TEST_F(PersonListTest, ThreadedScanMatchesTheSingleScan) {
     const std::vector<std::int64_t> single = scanMatches(own, DB_CONNECT, PERSON_TABLE, c, all, 1);
     ASSERT_FALSE(single.empty());
     EXPECT_TRUE(std::is_sorted(single.begin(), single.end()));
-    for (int threads : {2, 3, 8}) EXPECT_EQ(scanMatches(own, DB_CONNECT, PERSON_TABLE, c, all, threads), single);
+    for (int threads : {2, 3, 8})
+        EXPECT_EQ(scanMatches(own, DB_CONNECT, PERSON_TABLE, c, all, threads), single);
 
     const std::vector<std::int64_t> full = [&] {
         std::vector<std::int64_t> v;
@@ -205,15 +218,17 @@ TEST_F(PersonListTest, ThreadedScanMatchesTheSingleScan) {
         return v;
     }();
     std::vector<std::int64_t> expected;
-    ResultSet r = own.query(QStringLiteral("SELECT rowid FROM 個人2 WHERE ") + c.sql + QStringLiteral(" ORDER BY 名前"),
-                            c.params);
+    ResultSet r = own.query(
+        QStringLiteral("SELECT rowid FROM 個人2 WHERE ") + c.sql + QStringLiteral(" ORDER BY 名前"),
+        c.params);
     while (r.next()) expected.push_back(r.int64(0));
     r.close();
     EXPECT_EQ(keepInListOrder(full, single), expected);
     // The same through the list itself.
     ASSERT_TRUE(list->refresh(c));
     ASSERT_EQ(list->size(), static_cast<std::int64_t>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list->rowidAt(static_cast<std::int64_t>(i)), expected[i]);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(list->rowidAt(static_cast<std::int64_t>(i)), expected[i]);
 }
 
 TEST(KeepInListOrder, KeepsListOrderWithDenseAndSparseRowids) {
