@@ -1,6 +1,6 @@
 #include "screens/list/adr_list.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -53,6 +53,9 @@ QPushButton* button(const QString& caption, QWidget* parent) {
 TextBox* textBox(QWidget* parent) {
     auto* t = new TextBox(parent);
     t->setFont(gothicFont(9.75));
+    // The border is drawn from the window colour: keep the system's, so the box
+    // stays visible on a dark screen.
+    setRole(t, QPalette::Window, QApplication::palette().color(QPalette::Window));
     return t;
 }
 

@@ -21,7 +21,10 @@ RowSelector::RowSelector(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
 }
 
 void RowSelector::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The base leaves the painter clipped to nothing; keep its state apart.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
     if (!view || view->currentIndex().row() != logicalIndex) return;
     const int h = std::max(4, std::min(rect.height(), rect.width()) / 2);
