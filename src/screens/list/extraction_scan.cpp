@@ -14,7 +14,7 @@ namespace adr {
 
 namespace {
 
-constexpr std::int64_t kRowsPerThread = 60000;
+constexpr std::int64_t kRowsPerThread = 25000;
 constexpr int kMaxThreads = 8;
 constexpr int kChunksPerThread = 4;
 
@@ -79,6 +79,8 @@ std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectStr
     const auto work = [&] {
         try {
             Connection c = Connection::open(connectString);
+            // A scan reads each page once: a page cache would only hold memory.
+            c.execute(QStringLiteral("PRAGMA cache_size = -256"));
             PreparedStatement statement(c, sql);
             for (size_t k; !failed && (k = nextChunk++) < chunks.size();)
                 scanChunk(statement, condition, chunks[k], found[k]);

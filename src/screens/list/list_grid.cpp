@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include "screens/list/cell_painter.h"
 #include "ui/twips.h"
 
 namespace adr {
@@ -42,6 +43,7 @@ void RowSelector::paintSection(QPainter* painter, const QRect& rect, int logical
 
 ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {
     setVerticalHeader(new RowSelector(this));
+    setItemDelegate(new CellPainter(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -97,8 +97,10 @@ bool PersonList::refresh(const ListCondition& condition) {
         if (!fullValid_) buildFull();
         RowidRange range;
         {
+            // Each on its own: min and max in one select would scan the whole table.
             ResultSet r = c.query(
-                QStringLiteral("SELECT min(rowid), max(rowid) FROM %1 ;").arg(ident(table_)));
+                QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1) ;")
+                    .arg(ident(table_)));
             if (r.next() && !r.isNull(0)) range = {r.int64(0), r.int64(1)};
         }
         const std::vector<std::int64_t> matches =

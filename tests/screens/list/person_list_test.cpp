@@ -10,6 +10,7 @@
 #include "screens/list/list_condition.h"
 #include "store/connection.h"
 #include "store/open_database.h"
+#include "store/text_fold.h"
 
 namespace adr::test {
 namespace {
@@ -229,6 +230,32 @@ TEST_F(PersonListTest, ThreadedScanMatchesTheSingleScan) {
     ASSERT_EQ(list->size(), static_cast<std::int64_t>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(list->rowidAt(static_cast<std::int64_t>(i)), expected[i]);
+}
+
+// Texts of one length that differ only inside, in every column, searched for
+// several words at once: each row's answer must be its own, as folding each
+// text on its own gives it.
+TEST_F(PersonListTest, SeveralWordsOverLookalikeColumnsMatchRowByRow) {
+    const QStringList pieces{"ｱｲ", "あい", "ｶﾞｲ", "かい", "AB", "ab", "%_", "__"};
+    int n = 0;
+    for (const QString& a : pieces)
+        for (const QString& b : pieces)
+            add(QStringLiteral("%1%2%3").arg(a, b).arg(n++, 3, 10, QLatin1Char('0')), a + b, b + a);
+    const QStringList words{"あい", "ガイ", "%_"};
+    ASSERT_TRUE(list->refresh(this->words(words, QStringLiteral(" OR "))));
+    QStringList expected;
+    ResultSet r = Connection::open(DB_CONNECT)
+                      .query(QStringLiteral("SELECT 名前,電話,内容 FROM 個人2 ORDER BY 名前"));
+    while (r.next()) {
+        bool hit = false;
+        for (const QString& w : words)
+            for (int col = 0; col < 3; ++col)
+                hit = hit || containsFolded(foldText(r.text(col)), foldText(w));
+        if (hit) expected << r.text(0);
+    }
+    EXPECT_EQ(names(*list), expected);
+    EXPECT_LT(expected.size(), n);
+    EXPECT_GT(expected.size(), 0);
 }
 
 TEST(KeepInListOrder, KeepsListOrderWithDenseAndSparseRowids) {
