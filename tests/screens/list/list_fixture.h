@@ -27,6 +27,8 @@ class ListScreenTest : public ProgramTest {
         ProgramTest::SetUp();
         startProgram();
         ASSERT_NE(ADR_LIST_FORM(), nullptr);
+        // On view, as after start-up: the frame is exposed and painted once.
+        QApplication::processEvents();
         messages.clear();
     }
 

@@ -249,5 +249,48 @@ TEST_F(ListScreen, ADatabaseFailureIsReportedAndTheScreenStaysUsable) {
     EXPECT_EQ(caption(), QStringLiteral("個人管理<7/7人>"));
 }
 
+TEST_F(ListScreen, RowsThatCannotBeReadForPaintingAreReportedOnce) {
+    fillNumbered(300);
+    screen()->ADR_DISP();
+    grid()->viewport()->repaint();
+    sql(QStringLiteral("ALTER TABLE 個人2 RENAME TO 退避"));
+    // Rows never read before: the grid asks for them while painting.
+    grid()->scrollDownFromTop(200);
+    grid()->viewport()->repaint();
+    EXPECT_TRUE(messages.shown.empty());  // not from inside the paint
+    QTRY_COMPARE(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDB"))) << messages.shown[0].text.toStdString();
+    grid()->scrollDownFromTop(100);
+    grid()->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(ended.count, 0);
+}
+
+TEST_F(ListScreen, ShiftRightClickShowsTheHelpOfTheControl) {
+    struct Case {
+        QWidget* target;
+        const char* title;
+    } cases[] = {
+        {box("Text2"), "名前検索入力"},
+        {button("Command3"), "名前検索入力"},
+        {box("Text1"), "語句抽出入力"},
+        {button("Command1"), "語句抽出入力"},
+        {button("Command2"), "配色ﾎﾞﾀﾝ"},
+        {grid()->viewport(), "ﾃﾞｰﾀ一覧"},
+        {screen()->control(QStringLiteral("Picture1")), "個人情報一覧画面"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        QTest::mouseClick(c.target, Qt::RightButton, Qt::ShiftModifier, QPoint(2, 2));
+        ASSERT_EQ(messages.shown.size(), 1u) << c.title;
+        EXPECT_EQ(messages.shown[0].title, QString::fromUtf8(c.title));
+    }
+    messages.clear();
+    QTest::mouseClick(box("Text2"), Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseClick(box("Text2"), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
 }  // namespace adr::test
