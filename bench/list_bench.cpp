@@ -118,7 +118,8 @@ const QStringList& notes() {
 QString code(std::uint64_t i, const QStringList& syllables, int length) {
     QString out;
     for (int k = 0; k < length; ++k) {
-        out.prepend(syllables[static_cast<int>(i % static_cast<std::uint64_t>(syllables.size()))]);
+        // Least significant first, so names begin with every syllable alike.
+        out.append(syllables[static_cast<int>(i % static_cast<std::uint64_t>(syllables.size()))]);
         i /= static_cast<std::uint64_t>(syllables.size());
     }
     return out;
@@ -477,6 +478,8 @@ void runSize(long rows, int runs, const QString& dataDir) {
     adr::initGlobals();
     ensureDatabase(dir, rows);
     QDir::setCurrent(dir);
+    // The peak from here on: not the generation's.
+    std::ofstream("/proc/self/clear_refs") << "5";
     const double fileMb = static_cast<double>(QFile(adr::DB_FILE).size()) / 1048576.0;
     std::vector<Row> table;
 
@@ -574,8 +577,11 @@ void runSize(long rows, int runs, const QString& dataDir) {
 
     table.push_back(
         {"resident memory after start-up", {rssAfterStart, rssAfterStart}, -1, 150, "MB"});
-    table.push_back(
-        {"resident memory now / peak", {residentMb(), residentMb("VmHWM:")}, -1, -1, "MB"});
+    table.push_back({"resident memory at end / peak (+bench data)",
+                     {residentMb(), residentMb("VmHWM:")},
+                     -1,
+                     -1,
+                     "MB"});
     printTable(rows, fileMb, table);
     std::printf(
         "(%d start-ups, %zu keystrokes, %zu + %zu extractions; rows on view %d; floor = same "
