@@ -218,6 +218,37 @@ TEST_F(ListScreen, DoubleClickOnAnEmptyGridOpensTheEntryScreenWithNoName) {
     EXPECT_NE(ADR_LIST_FORM(), nullptr);
 }
 
+TEST_F(ListScreen, ClosingTheEntryScreenLeavesTheListAsItWas) {
+    fillNumbered(25);
+    extract(QStringLiteral("ﾃｽﾄ1"));
+    setRowCapacity(4);
+    typeName(numbered(15));
+    ASSERT_EQ(currentName(), numbered(15));
+    const int top = grid()->topRow();
+    const QString before = caption();
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {},
+                       grid()->visualRect(grid()->currentIndex()).center());
+    ASSERT_EQ(SELECTED_NAME, numbered(15));
+    CLOSE_SCREEN(
+        qobject_cast<ChildScreen*>(ADR_MAIN_FORM()->mdiArea()->activeSubWindow()->widget()));
+    QApplication::processEvents();
+    EXPECT_EQ(ADR_MAIN_FORM()->mdiArea()->activeSubWindow()->widget(), screen());
+    EXPECT_EQ(currentName(), numbered(15));
+    EXPECT_EQ(grid()->topRow(), top);
+    EXPECT_EQ(caption(), before);
+    EXPECT_EQ(box("Text1")->text(), QStringLiteral("ﾃｽﾄ1"));
+    EXPECT_EQ(box("Text2")->text(), numbered(15));
+}
+
+TEST_F(ListScreen, TextBoxesSelectTheirWholeTextOnFocus) {
+    ADR_MAIN_FORM()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ADR_MAIN_FORM()));
+    box("Text1")->setText(QStringLiteral("港区'大阪"));
+    button("Command1")->setFocus();
+    box("Text1")->setFocus();
+    EXPECT_EQ(box("Text1")->selectedText(), QStringLiteral("港区'大阪"));
+}
+
 TEST_F(ListScreen, ColourButtonOpensTheColourScreen) {
     QTest::mouseClick(button("Command2"), Qt::LeftButton);
     EXPECT_EQ(ADR_MAIN_FORM()->mdiArea()->activeSubWindow()->widget()->objectName(),
@@ -259,7 +290,8 @@ TEST_F(ListScreen, RowsThatCannotBeReadForPaintingAreReportedOnce) {
     grid()->viewport()->repaint();
     EXPECT_TRUE(messages.shown.empty());  // not from inside the paint
     QTRY_COMPARE(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDB"))) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDB")))
+        << messages.shown[0].text.toStdString();
     grid()->scrollDownFromTop(100);
     grid()->viewport()->repaint();
     QApplication::processEvents();
