@@ -7,10 +7,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/globals.h"
 #include "app/program_end.h"
-#include "version.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "ui/child_screen.h"
@@ -18,12 +18,16 @@
 #include "ui/numbers.h"
 #include "ui/text_utils.h"
 #include "ui/twips.h"
+#include "version.h"
 
 namespace adr {
 
 namespace {
 
-const QString kWindowQuery = QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
+constexpr double kMaxDesktops = 4;
+
+const QString kWindowQuery =
+    QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
 
 QIcon programIcon() {
     QPixmap pm(32, 32);
@@ -38,6 +42,12 @@ QIcon programIcon() {
 }
 
 }  // namespace
+
+QString versionCaption(const QString& title, int major, int minor, int revision) {
+    return title + QStringLiteral(" V") + QString::number(major) +
+           RIGHT_BYTES(QStringLiteral("00") + QString::number(minor), 2) +
+           RIGHT_BYTES(QStringLiteral("00") + QString::number(revision), 2);
+}
 
 AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("ADR_MAIN"));
@@ -60,9 +70,7 @@ AdrMain::~AdrMain() {
 }
 
 bool AdrMain::load() {
-    baseCaption_ = APP_TITLE() + QStringLiteral(" V") + QString::number(VERSION_MAJOR) +
-                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_MINOR), 2) +
-                   RIGHT_BYTES(QStringLiteral("00") + QString::number(VERSION_REVISION), 2);
+    baseCaption_ = versionCaption(APP_TITLE(), VERSION_MAJOR, VERSION_MINOR, VERSION_REVISION);
     updateCaption();
 
     Connection db;
@@ -106,8 +114,13 @@ bool AdrMain::load() {
         double top = VAL(row.text(QStringLiteral("S_TOP")));
         if (left < 0 || left > toTwips(screen.width())) left = 0;
         if (top < 0 || top > toTwips(screen.height())) top = 0;
-        const double width = VAL(row.text(QStringLiteral("WIDTH")));
-        const double height = VAL(row.text(QStringLiteral("HEIGHT")));
+        // Larger than the screen is applied as stored. Many times the whole desktop is
+        // damage: such a window's backing store alone would take gigabytes.
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        const double width = std::clamp(VAL(row.text(QStringLiteral("WIDTH"))), 0.0,
+                                        toTwips(desktop.width()) * kMaxDesktops);
+        const double height = std::clamp(VAL(row.text(QStringLiteral("HEIGHT"))), 0.0,
+                                         toTwips(desktop.height()) * kMaxDesktops);
         move(toPixels(left), toPixels(top));
         resize(std::max(1, toPixels(width)), std::max(1, toPixels(height)));
     } catch (const DbError& e) {
@@ -120,6 +133,17 @@ bool AdrMain::load() {
 }
 
 QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
+    // A screen already open is brought to the front. Adding it again would move it
+    // into a second window and leave the first one empty; Qt then recurses until
+    // the stack runs out.
+    for (QMdiSubWindow* open : mdi_->subWindowList()) {
+        if (open->widget() == screen) {
+            open->showMaximized();
+            mdi_->setActiveSubWindow(open);
+            updateCaption();
+            return open;
+        }
+    }
     QMdiSubWindow* sub = mdi_->addSubWindow(screen, Qt::FramelessWindowHint);
     connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
     sub->showMaximized();
@@ -156,7 +180,9 @@ void AdrMain::updateCaption() {
     // The caption of the maximised child follows the frame's own, in brackets.
     QMdiSubWindow* active = mdi_->activeSubWindow();
     const QString child = active && active->widget() ? active->widget()->windowTitle() : QString();
-    setWindowTitle(child.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" - [") + child + QLatin1Char(']'));
+    setWindowTitle(child.isEmpty()
+                       ? baseCaption_
+                       : baseCaption_ + QStringLiteral(" - [") + child + QLatin1Char(']'));
 }
 
 AdrMain::Twips AdrMain::storedGeometry() const {

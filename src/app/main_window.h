@@ -9,10 +9,14 @@ namespace adr {
 
 class ChildScreen;
 
+// The frame's caption: the title, " V", the major version, then the last two
+// digits of the minor version and of the revision ("個人情報 V20000320").
+QString versionCaption(const QString& title, int major, int minor, int revision);
+
 // The frame window: the child screens open maximised inside its client area.
 class AdrMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     AdrMain();
     ~AdrMain() override;
 
@@ -32,11 +36,11 @@ public:
     };
     Twips storedGeometry() const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void updateCaption();
     void unload();
 

@@ -4,7 +4,9 @@
 #include <unicode/ucol.h>
 #include <unicode/uvernum.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <QString>
 #include <stdexcept>
@@ -38,6 +40,29 @@ void destroyCollator(void* arg) { ucol_close(static_cast<UCollator*>(arg)); }
 
 void deleteFolded(void* p) { delete static_cast<std::u32string*>(p); }
 
+// An extraction of several words asks for each word in the same three columns of
+// a row, so the same texts come back for the next word: keep the last foldings.
+class FoldMemo {
+  public:
+    const std::u32string& fold(std::string_view text) {
+        for (int i = 0; i < kSlots; ++i)
+            if (raw_[i].size() == text.size() &&
+                std::memcmp(raw_[i].data(), text.data(), text.size()) == 0)
+                return folded_[i];
+        const int i = next_;
+        next_ = (next_ + 1) % kSlots;
+        raw_[i].assign(text);
+        foldUtf8(text, folded_[i]);
+        return folded_[i];
+    }
+
+  private:
+    static constexpr int kSlots = 4;
+    std::string raw_[kSlots];
+    std::u32string folded_[kSlots];
+    int next_ = 0;
+};
+
 // JA_CONTAINS(text, word): 1 when the folded word occurs in the folded text;
 // NULL for a NULL text, so an empty word matches every column holding a value.
 void jaContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -63,9 +88,10 @@ void jaContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_int(ctx, 1);
         return;
     }
-    thread_local std::u32string hay;
+    thread_local FoldMemo memo;
     const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    foldUtf8(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))), hay);
+    const std::u32string& hay =
+        memo.fold(std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
     sqlite3_result_int(ctx, containsFolded(hay, *needle) ? 1 : 0);
 }
 

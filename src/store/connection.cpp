@@ -13,7 +13,8 @@ namespace {
 
 DbError errorOf(sqlite3* db, int code, const QString& file) {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
-    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    const QString detail =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     return DbError((extended & 0xff) == (code & 0xff) ? extended : code, detail, file);
 }
 
@@ -37,8 +38,9 @@ void bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
                 break;
             default: {
                 const QByteArray utf8 = v.toString().toUtf8();
-                sqlite3_bind_text64(stmt, at, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                sqlite3_bind_text64(stmt, at, utf8.constData(),
+                                    static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                    SQLITE_UTF8);
             }
         }
     }
@@ -87,20 +89,22 @@ Connection Connection::create(const QString& path) {
 
 Connection Connection::openPath(const QString& path, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection c(db, path);
     if (rc != SQLITE_OK) c.fail(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, TIMEOUT_MS);
     registerJapanese(db);
     // Reading the schema tells a database from any other file.
-    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const int check =
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK) c.fail(check);
     return c;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_), file_(std::move(other.file_)) {
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), file_(std::move(other.file_)) {
     other.db_ = nullptr;
 }
 
@@ -129,7 +133,8 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
     if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) fail(rc);
     if (sqlite3_bind_parameter_count(stmt) != params.size()) {
         sqlite3_finalize(stmt);
@@ -162,7 +167,8 @@ void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::commit() { execute(QStringLiteral("COMMIT")); }
 
 void Connection::rollback() noexcept {
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
@@ -172,7 +178,8 @@ std::int64_t Connection::dataVersion() {
     return r.next() ? r.int64(0) : 0;
 }
 
-ResultSet::ResultSet(ResultSet&& other) noexcept : stmt_(other.stmt_), file_(std::move(other.file_)) {
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : stmt_(other.stmt_), file_(std::move(other.file_)), atEnd_(other.atEnd_) {
     other.stmt_ = nullptr;
 }
 
@@ -181,6 +188,7 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
         close();
         stmt_ = other.stmt_;
         file_ = std::move(other.file_);
+        atEnd_ = other.atEnd_;
         other.stmt_ = nullptr;
     }
     return *this;
@@ -196,9 +204,11 @@ void ResultSet::close() {
 }
 
 bool ResultSet::next() {
-    if (!stmt_) return false;
+    // A finished statement would start over when stepped again.
+    if (!stmt_ || atEnd_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
+    atEnd_ = true;
     if (rc == SQLITE_DONE) return false;
     throw errorOf(sqlite3_db_handle(stmt_), rc, file_);
 }
@@ -215,7 +225,9 @@ int ResultSet::columnIndex(const QString& name) const {
     return -1;
 }
 
-bool ResultSet::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool ResultSet::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 QString ResultSet::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

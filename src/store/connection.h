@@ -15,7 +15,7 @@ namespace adr {
 // A forward-only, read-only result of one query. Lives no longer than its
 // connection.
 class ResultSet {
-public:
+  public:
     ResultSet() = default;
     ResultSet(ResultSet&& other) noexcept;
     ResultSet& operator=(ResultSet&& other) noexcept;
@@ -23,7 +23,7 @@ public:
     ResultSet& operator=(const ResultSet&) = delete;
     ~ResultSet();
 
-    // Moves to the next row; false when there is none.
+    // Moves to the next row; false when there is none, and from then on.
     bool next();
     int columnCount() const;
     QString columnName(int column) const;
@@ -34,18 +34,19 @@ public:
     std::int64_t int64(int column) const;
     void close();
 
-private:
+  private:
     friend class Connection;
     ResultSet(sqlite3_stmt* stmt, QString file) : stmt_(stmt), file_(std::move(file)) {}
     sqlite3_stmt* stmt_ = nullptr;
     QString file_;
+    bool atEnd_ = false;
 };
 
 // One connection to a database file named by a connection string; only its
 // `Data Source` is used, found in the working directory without regard to case.
 // Every value reaches a statement as a bound parameter.
 class Connection {
-public:
+  public:
     // Opens an existing file; never creates one. Throws DbError.
     static Connection open(const QString& connectString);
     // Opens or creates the file at `path` (the creating step only).
@@ -78,7 +79,7 @@ public:
 
     static constexpr int TIMEOUT_MS = 10000;
 
-private:
+  private:
     Connection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
     static Connection openPath(const QString& path, int flags);
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
@@ -90,7 +91,7 @@ private:
 
 // Undoes everything since its start unless commit() was called.
 class Transaction {
-public:
+  public:
     explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
     ~Transaction() {
         if (!done_) c_.rollback();
@@ -102,7 +103,7 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-private:
+  private:
     Connection& c_;
     bool done_ = false;
 };

@@ -1,20 +1,24 @@
 #include "store/open_database.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-
-#include <sqlite3.h>
 
 #include "app/globals.h"
 #include "app/program_end.h"
 #include "store/collation.h"
 #include "store/connection.h"
+#include "store/convert_jet_db_file.h"
+#include "store/convert_old_data.h"
+#include "store/file_errors.h"
 #include "store/file_names.h"
+#include "store/jet_reader.h"
 #include "store/schema.h"
 #include "ui/messages.h"
 
@@ -27,9 +31,29 @@ void failAndEnd(const QString& text) {
     END_PROGRAM();
 }
 
+// The previous version's file, when one is there and opens as a database, is
+// taken over and then deleted. Anything else is left alone without a word.
+void takeOverOldFile() {
+    const auto oldFile = findInWorkingDir(OLD_DB_FILE);
+    if (!oldFile) return;
+    try {
+        JetDatabase::open(*oldFile);
+    } catch (const JetError&) {
+        return;
+    }
+    if (!CONVERT_OLD_DATA(*oldFile)) return;
+    if (const int err = removeFile(*oldFile)) {
+        // Left in place it would be taken over again, over whatever changes next.
+        const QString name = QFileInfo(*oldFile).fileName();
+        MSG(QStringLiteral("%1を引き継ぎましたが、削除できませんでした（%2）\r\n"
+                           "次の起動でもう一度引き継がれるので、%1を移動してください")
+                .arg(name, fileErrorReason(err)));
+    }
+}
+
 }  // namespace
 
-void createDatabaseFile(const QString& fileName) {
+void createDatabaseFile(const QString& fileName, const std::function<void(Connection&)>& fill) {
     const QString finalPath = QDir::current().filePath(fileName);
     const QString tempPath = QDir::current().filePath(
         QStringLiteral(".%1.%2.new").arg(fileName).arg(QCoreApplication::applicationPid()));
@@ -42,26 +66,32 @@ void createDatabaseFile(const QString& fileName) {
         CREATE_PERSON_TABLE(db);
         CREATE_SETTING_TABLE(db);
         CREATE_SETTING2_TABLE(db);
+        if (fill) fill(db);
         t.commit();
     } catch (...) {
         QFile::remove(tempPath);
         throw;
     }
-    // link() never replaces a file that appeared meanwhile.
-    const QByteArray from = QFile::encodeName(tempPath), to = QFile::encodeName(finalPath);
-    if (::link(from.constData(), to.constData()) != 0) {
-        const int err = errno;
-        QFile::remove(tempPath);
-        throw DbError(err == EEXIST ? SQLITE_CANTOPEN : SQLITE_IOERR,
+    // Never over a file that appeared meanwhile.
+    const int err = placeNewFile(tempPath, finalPath);
+    QFile::remove(tempPath);
+    if (err != 0) {
+        throw DbError(err == EEXIST                   ? SQLITE_CANTOPEN
+                      : err == EFBIG || err == ENOSPC ? SQLITE_FULL
+                                                      : SQLITE_IOERR,
                       QString::fromLocal8Bit(std::strerror(err)), fileName);
     }
-    QFile::remove(tempPath);
 }
 
 void OPEN_DATABASE() {
-    if (findInWorkingDir(DB_FILE)) {
+    const auto existing = findInWorkingDir(DB_FILE);
+    if (existing && looksLikeJetFile(*existing)) {
+        if (!convertJetDbFile(*existing)) return;
+    } else if (existing) {
         try {
             Connection db = Connection::open(QStringLiteral("Data Source=") + DB_FILE);
+            if (!hasPersonTable(db))
+                throw DbError(SQLITE_NOTADB, QStringLiteral("no person table"), DB_FILE);
         } catch (const DbError& e) {
             // It exists: never offer to create it over the user's data.
             failAndEnd(QStringLiteral("%1を開けないため処理を続行できないので終了します（%2）")
@@ -69,8 +99,8 @@ void OPEN_DATABASE() {
             return;
         }
     } else {
-        if (MSG(DB_FILE + QStringLiteral("が見つかりません､新規作成しますか?"), MsgButtons::OkCancel) !=
-            MsgAnswer::Ok) {
+        if (MSG(DB_FILE + QStringLiteral("が見つかりません､新規作成しますか?"),
+                MsgButtons::OkCancel) != MsgAnswer::Ok) {
             failAndEnd(DB_FILE + QStringLiteral("がないために処理が続行できないので終了します"));
             return;
         }
@@ -82,6 +112,7 @@ void OPEN_DATABASE() {
             return;
         }
     }
+    takeOverOldFile();
 }
 
 }  // namespace adr

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace adr {
 
+class Connection;
+
 // Opens the current database file, creating it after asking when it is
-// missing. Returns with the file in place, or ends the program.
+// missing (or converting it when a Jet-based build wrote it), then takes over
+// the previous version's file when one opens. Returns with the file in place,
+// or ends the program.
 void OPEN_DATABASE();
 
 // Builds a new database file at `fileName` in the working directory, whole or
-// not at all: it is filled under a temporary name and linked into place, never
-// over an existing file. Throws DbError.
-void createDatabaseFile(const QString& fileName);
+// not at all: it is filled under a temporary name and put in place, never
+// over an existing file. `fill` runs in the transaction that creates the tables
+// with their starting rows; whatever it throws leaves no file behind. Throws
+// DbError (or what `fill` throws).
+void createDatabaseFile(const QString& fileName, const std::function<void(Connection&)>& fill = {});
 
 }  // namespace adr

@@ -6,8 +6,9 @@
 
 namespace adr {
 
-const char* const COLOR_COLUMNS[10] = {"画面背景", "ｶﾞｲﾀﾞﾝｽ", "ﾘｽﾄ背景", "ﾘｽﾄ文字", "入力背景",
-                                       "入力文字", "ｵﾌﾟｼｮﾝ背景", "ｵﾌﾟｼｮﾝ文字", "収入ｸﾞﾗﾌ", "支出ｸﾞﾗﾌ"};
+const char* const COLOR_COLUMNS[10] = {"画面背景", "ｶﾞｲﾀﾞﾝｽ",  "ﾘｽﾄ背景",    "ﾘｽﾄ文字",
+                                       "入力背景", "入力文字", "ｵﾌﾟｼｮﾝ背景", "ｵﾌﾟｼｮﾝ文字",
+                                       "収入ｸﾞﾗﾌ", "支出ｸﾞﾗﾌ"};
 
 namespace {
 
@@ -51,7 +52,8 @@ void CREATE_PERSON_TABLE(Connection& db) {
 void CREATE_SETTING_TABLE(Connection& db) {
     db.execute(QStringLiteral(
         "CREATE TABLE 設定 ( PW TEXT,画面背景 TEXT,ｶﾞｲﾀﾞﾝｽ TEXT,ﾘｽﾄ背景 TEXT,ﾘｽﾄ文字 TEXT,"
-        "入力背景 TEXT,入力文字 TEXT,ｵﾌﾟｼｮﾝ背景 TEXT,ｵﾌﾟｼｮﾝ文字 TEXT,収入ｸﾞﾗﾌ TEXT,支出ｸﾞﾗﾌ TEXT ) ;"));
+        "入力背景 TEXT,入力文字 TEXT,ｵﾌﾟｼｮﾝ背景 TEXT,ｵﾌﾟｼｮﾝ文字 TEXT,収入ｸﾞﾗﾌ TEXT,支出ｸﾞﾗﾌ TEXT ) "
+        ";"));
     db.execute(QStringLiteral(
                    "INSERT INTO 設定 ( PW,画面背景,ｶﾞｲﾀﾞﾝｽ,ﾘｽﾄ背景,ﾘｽﾄ文字,入力背景,入力文字,"
                    "ｵﾌﾟｼｮﾝ背景,ｵﾌﾟｼｮﾝ文字,収入ｸﾞﾗﾌ,支出ｸﾞﾗﾌ ) VALUES ( ?,?,?,?,?,?,?,?,?,?,? );"),
@@ -71,6 +73,12 @@ void CREATE_SETTING2_TABLE(Connection& db) {
                    .arg(st),
                {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                 QStringLiteral("9840"), QStringLiteral("7350"), QStringLiteral("0"), QString("")});
+}
+
+bool hasPersonTable(Connection& db) {
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                    "AND name = ? COLLATE NOCASE"),
+                     {PERSON_TABLE}) != QStringLiteral("0");
 }
 
 std::int64_t GET_COUNT(const QString& table) {

@@ -12,6 +12,10 @@ void CREATE_PERSON_TABLE(Connection& db);
 void CREATE_SETTING_TABLE(Connection& db);
 void CREATE_SETTING2_TABLE(Connection& db);
 
+// Whether the database holds the person table: an empty file or another
+// program's database opens as well, but is not this program's.
+bool hasPersonTable(Connection& db);
+
 // Number of rows of a table of the current database. Throws DbError.
 std::int64_t GET_COUNT(const QString& table);
 

@@ -83,21 +83,25 @@ const FoldTable& table() {
     return *t;
 }
 
-inline void push(char32_t cp, std::u32string& out, const FoldTable& t) {
+inline char32_t* put(char32_t cp, char32_t* out, const FoldTable& t) {
     if (cp < 0x10000) {
         const std::uint32_t e = t.entry[cp];
-        out.push_back(static_cast<char32_t>(e & 0xFFFF));
-        if (e >> 16) out.push_back(static_cast<char32_t>(e >> 16));
+        *out++ = static_cast<char32_t>(e & 0xFFFF);
+        if (e >> 16) *out++ = static_cast<char32_t>(e >> 16);
     } else {
-        out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT)));
+        *out++ = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
     }
+    return out;
 }
 
 }  // namespace
 
 void foldUtf8(std::string_view s, std::u32string& out) {
     const FoldTable& t = table();
-    out.clear();
+    // The extraction folds every column of every row: write in place. Each byte
+    // starts at most one code point, and a code point folds to at most two.
+    if (out.size() < 2 * s.size()) out.resize(2 * s.size());
+    char32_t* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
@@ -120,8 +124,9 @@ void foldUtf8(std::string_view s, std::u32string& out) {
             cp = 0xFFFD;
             p += 1;
         }
-        push(cp, out, t);
+        o = put(cp, o, t);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::u32string foldText(QStringView text) {

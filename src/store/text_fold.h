@@ -12,8 +12,17 @@ namespace adr {
 std::u32string foldText(QStringView text);
 void foldUtf8(std::string_view utf8, std::u32string& out);
 
+inline bool isSoundMark(char32_t c) { return c == 0x3099 || c == 0x309A; }
+
+// A kana followed by a sound mark is another kana: "か" is not found in "が".
 inline bool containsFolded(std::u32string_view haystack, std::u32string_view needle) {
-    return haystack.find(needle) != std::u32string_view::npos;
+    if (needle.empty()) return true;
+    for (size_t at = haystack.find(needle); at != std::u32string_view::npos;
+         at = haystack.find(needle, at + 1)) {
+        const size_t end = at + needle.size();
+        if (end == haystack.size() || !isSoundMark(haystack[end])) return true;
+    }
+    return false;
 }
 
 }  // namespace adr

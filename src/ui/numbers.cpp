@@ -33,6 +33,14 @@ double VAL(QStringView text) {
     return ok ? v : 0;
 }
 
-QString singleToText(float value) { return QString::number(static_cast<double>(value), 'g', 7); }
+QString singleToText(float value) {
+    // The fewest digits that read back as the same single (7 usually, up to 9).
+    QString text;
+    for (int digits = 7; digits <= 9; ++digits) {
+        text = QString::number(static_cast<double>(value), 'g', digits);
+        if (static_cast<float>(text.toDouble()) == value) break;
+    }
+    return text;
+}
 
 }  // namespace adr

@@ -1,0 +1,633 @@
+// The list screen at 10,000 to 1,000,000 entries: start-up to the first painted
+// grid, name-search keystrokes, extractions and memory, each beside the same
+// statements run straight on SQLite's C API.
+//
+//   list_bench [--rows N]... [--runs R] [--data DIR]
+//
+// Databases are generated once and kept under DIR (default: list-bench-data
+// beside the executable, that is under the build directory).
+
+#include <sqlite3.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/program_end.h"
+#include "app/screens.h"
+#include "app/start_main.h"
+#include "screens/list/adr_list.h"
+#include "screens/list/list_condition.h"
+#include "screens/list/list_grid.h"
+#include "screens/list/list_model.h"
+#include "store/collation.h"
+#include "store/connection.h"
+#include "store/open_database.h"
+#include "ui/fonts.h"
+#include "ui/messages.h"
+#include "ui/util_globals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// ---------------------------------------------------------------- test data
+
+QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
+
+const QStringList& surnames() {
+    static const QStringList s = words(
+        "佐藤 鈴木 高橋 田中 伊藤 渡辺 山本 中村 小林 加藤 吉田 山田 佐々木 山口 松本 井上 木村 林 "
+        "斎藤 清水 "
+        "山崎 森 池田 橋本 阿部 石川 山下 中島 石井 小川 前田 岡田 長谷川 藤田 後藤 近藤 村上 遠藤 "
+        "青木 坂本");
+    return s;
+}
+const QStringList& givenNames() {
+    static const QStringList s = words(
+        "太郎 花子 一郎 美咲 翔太 陽菜 大輔 結衣 健太 さくら 直樹 愛 誠 真由美 和也 恵 拓也 由美 "
+        "浩 智子 "
+        "隆 裕子 修 明美 剛 幸子 学 京子 悟 洋子");
+    return s;
+}
+// Syllables that differ at the collation's primary level, full and half width.
+const QStringList& kana() {
+    static const QStringList s = words(
+        "ア イ ウ エ オ カ キ ク ケ コ サ シ ス セ ソ タ チ ツ テ ト ナ ニ ヌ ネ ノ ハ ヒ フ ヘ ホ "
+        "マ ミ ム メ "
+        "モ ヤ ユ ヨ ラ リ ル レ ロ ワ");
+    return s;
+}
+const QStringList& halfKana() {
+    static const QStringList s = words(
+        "ｱ ｲ ｳ ｴ ｵ ｶ ｷ ｸ ｹ ｺ ｻ ｼ ｽ ｾ ｿ ﾀ ﾁ ﾂ ﾃ ﾄ ﾅ ﾆ ﾇ ﾈ ﾉ ﾊ ﾋ ﾌ ﾍ ﾎ ﾏ ﾐ ﾑ ﾒ ﾓ ﾔ ﾕ ﾖ ﾗ ﾘ ﾙ ﾚ ﾛ ﾜ");
+    return s;
+}
+const QStringList& latinSurnames() {
+    static const QStringList s = words(
+        "Smith Johnson Williams Brown Jones Miller Davis Garcia Wilson Taylor Anderson Thomas "
+        "Moore "
+        "Martin Jackson White Harris Clark Lewis Walker");
+    return s;
+}
+const QStringList& letters() {
+    static const QStringList s = words("a b c d e f g h i j k l m n o p q r s t");
+    return s;
+}
+const QStringList& places() {
+    static const QStringList s = words(
+        "東京都港区芝公園 東京都新宿区西新宿 大阪府大阪市北区梅田 愛知県名古屋市中区栄 "
+        "北海道札幌市中央区大通 "
+        "福岡県福岡市博多区博多駅前 神奈川県横浜市西区みなとみらい 京都府京都市下京区烏丸通 "
+        "兵庫県神戸市中央区三宮町 宮城県仙台市青葉区一番町 広島県広島市中区紙屋町 "
+        "埼玉県さいたま市大宮区桜木町");
+    return s;
+}
+const QStringList& notes() {
+    static const QStringList s =
+        QString::fromUtf8(
+            "大学時代の友人。年賀状のやり取りあり|取引先の営業担当、ﾒｰﾙで連絡すること|"
+            "趣味はテニスとゴルフ、毎年夏に会う|子供の同級生の保護者、PTA役員|"
+            "ABC商事 営業部 課長|誕生日は三月、甘いものが好き|ｺﾝｻｰﾄ仲間、ﾋﾟｱﾉを弾く|"
+            "Book club member, likes mystery novels|病院の先生、火曜と金曜が休診|"
+            "引っ越し予定あり、新住所を確認すること")
+            .split(QLatin1Char('|'));
+    return s;
+}
+
+QString code(std::uint64_t i, const QStringList& syllables, int length) {
+    QString out;
+    for (int k = 0; k < length; ++k) {
+        // Least significant first, so names begin with every syllable alike.
+        out.append(syllables[static_cast<int>(i % static_cast<std::uint64_t>(syllables.size()))]);
+        i /= static_cast<std::uint64_t>(syllables.size());
+    }
+    return out;
+}
+
+struct Person {
+    QString name, phone, memo;
+};
+
+// Entry i: a kanji, full-width katakana, half-width katakana or Latin name that
+// holds i in a fixed-length code (so names are unique under the collation), a
+// phone number, mail address or nothing, and a memo of about 100 characters.
+Person person(std::uint64_t i) {
+    std::mt19937_64 rng(i * 0x9E3779B97F4A7C15ull + 1);
+    const auto pick = [&](const QStringList& l) {
+        return l[static_cast<int>(rng() % static_cast<std::uint64_t>(l.size()))];
+    };
+    const auto digits = [&](int n) {
+        return QString::number(rng() % static_cast<std::uint64_t>(std::pow(10, n)))
+            .rightJustified(n, QLatin1Char('0'));
+    };
+    Person p;
+    const std::uint64_t c = i / 4;
+    switch (i % 4) {
+        case 0:
+            p.name = pick(surnames()) + pick(givenNames()) + code(c, kana(), 4);
+            break;
+        case 1:
+            p.name = code(c, kana(), 4) + QStringLiteral("・") + pick(kana()) + pick(kana());
+            break;
+        case 2:
+            p.name =
+                code(c, halfKana(), 4) + QStringLiteral(" ") + pick(halfKana()) + pick(halfKana());
+            break;
+        default:
+            p.name = pick(latinSurnames()) + QStringLiteral(" ") + code(c, letters(), 5);
+            break;
+    }
+    switch (rng() % 4) {
+        case 0:
+            p.phone = QStringLiteral("03-%1-%2").arg(digits(4), digits(4));
+            break;
+        case 1:
+            p.phone = QStringLiteral("090-%1-%2").arg(digits(4), digits(4));
+            break;
+        case 2:
+            p.phone = QStringLiteral("user%1@example.jp").arg(i);
+            break;
+        default:
+            break;
+    }
+    QString memo = pick(places()) + QString::number(rng() % 9 + 1) + QStringLiteral("丁目") +
+                   QString::number(rng() % 30 + 1) + QStringLiteral("番") +
+                   QString::number(rng() % 20 + 1) + QStringLiteral("号　");
+    while (memo.size() < 100) memo += pick(notes()) + QStringLiteral("。");
+    p.memo = memo.left(100);
+    return p;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    std::exit(1);
+}
+
+// The database of `rows` entries in `dir`, generated the first time.
+void ensureDatabase(const QString& dir, long rows) {
+    if (QFile::exists(QDir(dir).filePath(adr::DB_FILE))) return;
+    const QString building = dir + QStringLiteral(".building");
+    QDir(building).removeRecursively();
+    QDir().mkpath(building);
+    QDir::setCurrent(building);
+    std::printf("generating %ld entries in %s ...\n", rows, qPrintable(dir));
+    std::fflush(stdout);
+    const auto t = Clock::now();
+    adr::createDatabaseFile(adr::DB_FILE);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(adr::DB_FILE).constData(), &db, SQLITE_OPEN_READWRITE,
+                          nullptr),
+          db, "open");
+    adr::registerJapanese(db);
+    check(sqlite3_exec(db, "PRAGMA cache_size=-400000; BEGIN; DELETE FROM 個人2;", nullptr, nullptr,
+                       nullptr),
+          db, "begin");
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)", -1, &insert,
+                             nullptr),
+          db, "prepare");
+    for (long i = 0; i < rows; ++i) {
+        const Person p = person(static_cast<std::uint64_t>(i));
+        const QByteArray a = p.name.toUtf8(), b = p.phone.toUtf8(), c = p.memo.toUtf8();
+        sqlite3_bind_text(insert, 1, a.constData(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+    QDir::setCurrent(QDir::rootPath());
+    QDir().rename(building, dir);
+    std::printf("generated in %.1f s\n", msSince(t) / 1000);
+}
+
+// ---------------------------------------------------------------- figures
+
+struct Stats {
+    double median = 0, p95 = 0;
+};
+
+Stats stats(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    s.p95 = v[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(v.size()))) - 1];
+    return s;
+}
+
+double residentMb(const char* field = "VmRSS:") {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+struct Row {
+    std::string what;
+    Stats figure;
+    double floor = -1;  // < 0: none
+    double target = -1;
+    std::string unit = "ms";
+};
+
+void printTable(long rows, double fileMb, const std::vector<Row>& table) {
+    std::printf("\nN = %ld entries (file %.0f MB)\n", rows, fileMb);
+    std::printf("%-44s %10s %10s %10s %8s %10s\n", "figure", "median", "p95", "floor", "p95/flr",
+                "target");
+    for (const Row& r : table) {
+        const char* u = r.unit.c_str();
+        char floor[32] = "", ratio[32] = "", target[32] = "";
+        if (r.floor >= 0) std::snprintf(floor, sizeof floor, "%.2f %s", r.floor, u);
+        if (r.floor > 0) std::snprintf(ratio, sizeof ratio, "%.1f", r.figure.p95 / r.floor);
+        if (r.target >= 0)
+            std::snprintf(target, sizeof target, "%s%.0f %s",
+                          r.figure.p95 <= r.target ? "ok <=" : "MISS >", r.target, u);
+        char median[32], p95[32];
+        std::snprintf(median, sizeof median, "%.2f %s", r.figure.median, u);
+        std::snprintf(p95, sizeof p95, "%.2f %s", r.figure.p95, u);
+        std::printf("%-44s %10s %10s %10s %8s %10s\n", r.what.c_str(), median, p95, floor, ratio,
+                    target);
+    }
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- the floor
+
+// The statements the screen runs, straight on the C API, with nothing of the
+// screen around them.
+class Floor {
+  public:
+    explicit Floor(const QString& file) {
+        check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              db_, "open");
+        adr::registerJapanese(db_);
+        rowById_ = prepare("SELECT 名前,電話,内容 FROM \"個人2\" WHERE rowid = ? ;");
+        nameById_ = prepare("SELECT 名前 FROM \"個人2\" WHERE rowid = ? ;");
+        version_ = prepare("PRAGMA data_version");
+    }
+    ~Floor() {
+        for (sqlite3_stmt* s : {rowById_, nameById_, version_}) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+
+    // The list statement into a vector, then one page of rows.
+    double startUp(std::vector<std::int64_t>& list, int visible) {
+        const auto t = Clock::now();
+        list.clear();
+        sqlite3_stmt* s = prepare("SELECT rowid FROM \"個人2\" ORDER BY 名前 ;");
+        while (sqlite3_step(s) == SQLITE_ROW) list.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        readRows(list, 0, visible);
+        return msSince(t);
+    }
+
+    // A keystroke: the data version, the binary search's name lookups, the rows on view.
+    double keystroke(const std::vector<std::int64_t>& list, const QString& typed, int visible) {
+        const auto t = Clock::now();
+        sqlite3_step(version_);
+        sqlite3_reset(version_);
+        size_t low = 0, high = list.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            sqlite3_bind_int64(nameById_, 1, list[mid]);
+            QString name;
+            if (sqlite3_step(nameById_) == SQLITE_ROW)
+                name = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(nameById_, 0)));
+            sqlite3_reset(nameById_);
+            if (adr::compareJapanese(name, typed) < 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        readRows(list, low, visible);
+        return msSince(t);
+    }
+
+    // What a literal reading of the name search would run per keystroke: two counts.
+    double literalKeystroke(const QString& typed) {
+        const auto t = Clock::now();
+        sqlite3_stmt* a = prepare("SELECT COUNT(*) FROM \"個人2\" ;");
+        sqlite3_step(a);
+        sqlite3_finalize(a);
+        sqlite3_stmt* b = prepare("SELECT COUNT(*) FROM \"個人2\" WHERE ( 名前 < ? ) ;");
+        const QByteArray utf8 = typed.toUtf8();
+        sqlite3_bind_text(b, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_step(b);
+        sqlite3_finalize(b);
+        return msSince(t);
+    }
+
+    // The extraction's scan statement over every row on one connection, one thread.
+    double scan(const adr::ListCondition& c, std::vector<std::int64_t>& out) {
+        const auto t = Clock::now();
+        out.clear();
+        const QString sql =
+            QStringLiteral(
+                "SELECT rowid FROM \"個人2\" WHERE rowid BETWEEN ? AND ? AND (%1) ORDER BY rowid ;")
+                .arg(c.sql);
+        sqlite3_stmt* s = prepare(sql.toUtf8().constData());
+        sqlite3_bind_int64(s, 1, std::numeric_limits<std::int64_t>::min());
+        sqlite3_bind_int64(s, 2, std::numeric_limits<std::int64_t>::max());
+        std::vector<QByteArray> keep;
+        for (qsizetype i = 0; i < c.params.size(); ++i) {
+            keep.push_back(c.params[i].toString().toUtf8());
+            sqlite3_bind_text(s, static_cast<int>(i) + 3, keep.back().constData(),
+                              static_cast<int>(keep.back().size()), SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) out.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        return msSince(t);
+    }
+
+  private:
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), db_, sql);
+        return s;
+    }
+    void readRows(const std::vector<std::int64_t>& list, size_t from, int count) {
+        for (size_t p = from; p < std::min(list.size(), from + static_cast<size_t>(count)); ++p) {
+            sqlite3_bind_int64(rowById_, 1, list[p]);
+            if (sqlite3_step(rowById_) == SQLITE_ROW) {
+                volatile auto a = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(rowById_, 0)));
+                volatile auto b = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(rowById_, 2)));
+                (void)a;
+                (void)b;
+            }
+            sqlite3_reset(rowById_);
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *rowById_ = nullptr, *nameById_ = nullptr, *version_ = nullptr;
+};
+
+// ---------------------------------------------------------------- the screen
+
+class Silent final : public adr::MessageService {
+  public:
+    adr::MsgAnswer show(const QString& text, const QString&, adr::MsgButtons) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        ++shown;
+        return adr::MsgAnswer::Ok;
+    }
+    int shown = 0;
+};
+
+class NoEnd final : public adr::ProgramEnd {
+  public:
+    void end() override { ended = true; }
+    bool ended = false;
+};
+
+// Paints what the change made dirty, the grid included, now.
+void paintGrid() {
+    adr::ADR_LIST_FORM()->grid()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void typeKey(QWidget* box, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+    QApplication::sendEvent(box, &release);
+}
+
+void backspace(QWidget* box) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QApplication::sendEvent(box, &release);
+}
+
+QLineEdit* box(const char* name) {
+    return qobject_cast<QLineEdit*>(adr::ADR_LIST_FORM()->control(QString::fromLatin1(name)));
+}
+
+// Types the first characters of names of the list, one keystroke at a time,
+// and clears the box in between; each change is timed until the grid is painted.
+std::vector<double> typeNames(long rows, int names, std::uint64_t seed, bool paint = true) {
+    std::vector<double> times;
+    std::mt19937_64 rng(seed);
+    QLineEdit* text2 = box("Text2");
+    text2->setFocus();
+    for (int n = 0; n < names; ++n) {
+        const QString name = person(rng() % static_cast<std::uint64_t>(rows)).name;
+        for (int c = 0; c < std::min<qsizetype>(4, name.size()); ++c) {
+            const auto t = Clock::now();
+            typeKey(text2, name.mid(c, 1));
+            if (paint) paintGrid();
+            times.push_back(msSince(t));
+        }
+        for (int c = 0; c < 2; ++c) {
+            const auto t = Clock::now();
+            backspace(text2);
+            if (paint) paintGrid();
+            times.push_back(msSince(t));
+        }
+        text2->clear();
+    }
+    return times;
+}
+
+adr::ListCondition conditionOf(const QString& text) {
+    QStringList terms{QString()};
+    QString join;
+    if (text.contains(QLatin1Char('|'))) {
+        terms += text.split(QLatin1Char('|'));
+        join = QStringLiteral(" OR ");
+    } else {
+        terms << text;
+    }
+    return adr::extractionCondition(text, terms, join);
+}
+
+void runSize(long rows, int runs, const QString& dataDir) {
+    const QString dir = QDir(dataDir).filePath(QString::number(rows));
+    adr::initGlobals();
+    ensureDatabase(dir, rows);
+    QDir::setCurrent(dir);
+    // The peak from here on: not the generation's.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double fileMb = static_cast<double>(QFile(adr::DB_FILE).size()) / 1048576.0;
+    std::vector<Row> table;
+
+    // Start-up to the first painted grid.
+    std::vector<double> startUp;
+    double rssAfterStart = 0;
+    for (int r = 0; r < runs; ++r) {
+        adr::DISCARD_WINDOWS();
+        QApplication::processEvents();
+        const auto t = Clock::now();
+        adr::START_MAIN();
+        paintGrid();
+        startUp.push_back(msSince(t));
+        if (r == 0) rssAfterStart = residentMb();
+    }
+    adr::ListGrid* grid = adr::ADR_LIST_FORM()->grid();
+    const int visible = std::max(1, grid->rowCapacity());
+
+    Floor floor(adr::DB_FILE);
+    std::vector<std::int64_t> list;
+    std::vector<double> floorStart;
+    for (int r = 0; r < runs; ++r) floorStart.push_back(floor.startUp(list, visible));
+    table.push_back({"start-up to first painted grid", stats(startUp), stats(floorStart).p95, 500});
+
+    // Name-search keystrokes over the whole list.
+    const std::vector<double> keys = typeNames(rows, 40, 7);
+    std::vector<double> floorKeys, literalKeys;
+    {
+        std::mt19937_64 rng(7);
+        for (int n = 0; n < 40; ++n) {
+            const QString name = person(rng() % static_cast<std::uint64_t>(rows)).name;
+            for (int c = 1; c <= 4; ++c)
+                floorKeys.push_back(floor.keystroke(list, name.left(c), visible));
+            if (n < 10) literalKeys.push_back(floor.literalKeystroke(name.left(2)));
+        }
+    }
+    table.push_back(
+        {"name-search keystroke", stats(keys), stats(floorKeys).p95, rows >= 1000000 ? 16.0 : 5.0});
+    table.push_back(
+        {"  the same, search only (no painting)", stats(typeNames(rows, 40, 7, false)), -1, -1});
+    table.push_back({"  (two COUNT statements per keystroke)", stats(literalKeys), -1, -1});
+
+    // Extractions; consecutive ones differ, so none is served from the cache.
+    const QStringList one{"港区",   "営業",    "ﾋﾟｱﾉ", "smith", "090-1",
+                          "誕生日", "example", "すず", "テニス"};
+    const QStringList three{"港区|ﾋﾟｱﾉ|smith", "営業|誕生日|090-1", "example|テニス|ﾀﾅｶ",
+                            "大阪|課長|jones", "ﾒｰﾙ|03-5|佐藤"};
+    std::vector<double> scanFloor1, scanFloor3;
+    std::vector<std::int64_t> matches;
+    const auto extract = [&](const QStringList& texts, std::vector<double>& floorTimes) {
+        std::vector<double> times;
+        for (int r = 0; r < std::max(runs, static_cast<int>(texts.size())); ++r) {
+            const QString text = texts[r % texts.size()];
+            box("Text1")->setText(text);
+            const auto t = Clock::now();
+            qobject_cast<QPushButton*>(adr::ADR_LIST_FORM()->control(QStringLiteral("Command1")))
+                ->click();
+            paintGrid();
+            times.push_back(msSince(t));
+            if (r < 3) floorTimes.push_back(floor.scan(conditionOf(text), matches));
+        }
+        return times;
+    };
+    const std::vector<double> ex1 = extract(one, scanFloor1);
+    const std::vector<double> ex3 = extract(three, scanFloor3);
+    table.push_back({"extraction, one word", stats(ex1), stats(scanFloor1).p95, 300});
+    table.push_back(
+        {"extraction, three words joined by |", stats(ex3), stats(scanFloor3).p95, 300});
+
+    // Keystrokes while an extraction is in force.
+    box("Text1")->setText(QStringLiteral("港区"));
+    qobject_cast<QPushButton*>(adr::ADR_LIST_FORM()->control(QStringLiteral("Command1")))->click();
+    const long shown = adr::ADR_LIST_FORM()->model()->rowCount();
+    const std::vector<double> keysIn = typeNames(rows, 40, 11);
+    std::vector<double> floorIn;
+    floor.scan(conditionOf(QStringLiteral("港区")), matches);
+    {
+        // The floor searches the extracted rows in name order.
+        std::vector<std::int64_t> extracted;
+        std::vector<char> hit;
+        const std::int64_t maxRowid = *std::max_element(list.begin(), list.end());
+        hit.assign(static_cast<size_t>(maxRowid + 1), 0);
+        for (const std::int64_t m : matches) hit[static_cast<size_t>(m)] = 1;
+        for (const std::int64_t r : list)
+            if (hit[static_cast<size_t>(r)]) extracted.push_back(r);
+        std::mt19937_64 rng(11);
+        for (int n = 0; n < 40; ++n) {
+            const QString name = person(rng() % static_cast<std::uint64_t>(rows)).name;
+            for (int c = 1; c <= 4; ++c)
+                floorIn.push_back(floor.keystroke(extracted, name.left(c), visible));
+        }
+    }
+    table.push_back({"keystroke during an extraction (" + std::to_string(shown) + " rows)",
+                     stats(keysIn), stats(floorIn).p95, rows >= 1000000 ? 16.0 : 5.0});
+
+    table.push_back(
+        {"resident memory after start-up", {rssAfterStart, rssAfterStart}, -1, 150, "MB"});
+    table.push_back({"resident memory at end / peak (+bench data)",
+                     {residentMb(), residentMb("VmHWM:")},
+                     -1,
+                     -1,
+                     "MB"});
+    printTable(rows, fileMb, table);
+    std::printf(
+        "(%d start-ups, %zu keystrokes, %zu + %zu extractions; rows on view %d; floor = same "
+        "statements "
+        "on the C API, one thread)\n",
+        runs, keys.size(), ex1.size(), ex3.size(), visible);
+    adr::DISCARD_WINDOWS();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setFont(adr::defaultScreenFont());
+
+    std::vector<long> sizes;
+    int runs = 7;
+    QString dataDir =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("list-bench-data"));
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) {
+            for (const QString& n : args[++i].split(QLatin1Char(','))) sizes.push_back(n.toLong());
+        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
+            dataDir = QDir(args[++i]).absolutePath();
+        } else {
+            std::fprintf(stderr, "usage: %s [--rows N[,N...]]... [--runs R] [--data DIR]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes = {10000, 100000, 1000000};
+    QDir().mkpath(dataDir);
+
+    Silent messages;
+    NoEnd end;
+    adr::setMessageService(&messages);
+    adr::setProgramEnd(&end);
+    std::printf("list screen benchmark, %u hardware threads\n",
+                std::thread::hardware_concurrency());
+    for (const long n : sizes) runSize(n, runs, dataDir);
+    adr::setMessageService(nullptr);
+    adr::setProgramEnd(nullptr);
+    return messages.shown == 0 && !end.ended ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "screens/list/list_condition.h"
+
+namespace adr {
+
+class Connection;
+
+struct RowidRange {
+    std::int64_t first = 1;
+    std::int64_t last = 0;  // inclusive; empty when last < first
+    bool isEmpty() const { return last < first; }
+};
+
+// How many threads a scan of that many rows is worth: a thread pays for its
+// own connection, so small tables are scanned on one.
+int scanThreadsFor(std::int64_t rows);
+
+// Rowids in `range` of the rows of `table` that satisfy `condition`, ascending.
+// With one thread the scan runs on `own`; with more, the range is cut into
+// chunks that worker threads scan on connections of their own (connections are
+// never shared between threads). Throws DbError.
+std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectString,
+                                      const QString& table, const ListCondition& condition,
+                                      RowidRange range, int threads);
+
+// The entries of `list` (rowids in list order) that occur in `matches`
+// (ascending rowids), in list order.
+std::vector<std::int64_t> keepInListOrder(const std::vector<std::int64_t>& list,
+                                          const std::vector<std::int64_t>& matches);
+
+}  // namespace adr

@@ -1,0 +1,169 @@
+#include "screens/list/list_grid.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include "screens/list/cell_painter.h"
+#include "ui/twips.h"
+
+namespace adr {
+
+namespace {
+
+constexpr int kSelectorWidth = 16;  // pixels
+
+}  // namespace
+
+RowSelector::RowSelector(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+}
+
+void RowSelector::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The base leaves the painter clipped to nothing; keep its state apart.
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    if (!view || view->currentIndex().row() != logicalIndex) return;
+    const int h = std::max(4, std::min(rect.height(), rect.width()) / 2);
+    const QPointF c = QRectF(rect).center();
+    QPainterPath arrow;
+    arrow.moveTo(c.x() - h / 4.0, c.y() - h / 2.0);
+    arrow.lineTo(c.x() + h / 4.0, c.y());
+    arrow.lineTo(c.x() - h / 4.0, c.y() + h / 2.0);
+    arrow.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(arrow, palette().color(QPalette::ButtonText));
+    painter->restore();
+}
+
+ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {
+    setVerticalHeader(new RowSelector(this));
+    setItemDelegate(new CellPainter(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    // Uniform rows: with a million rows nothing may measure them one by one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setFixedWidth(kSelectorWidth);
+    verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        makeCurrent(row);
+        emit gridDoubleClicked();
+    });
+}
+
+void ListGrid::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    // The arrow of the row selector follows the current row.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, verticalHeader()->viewport(),
+            [this] { verticalHeader()->viewport()->update(); });
+}
+
+int ListGrid::rowHeight() const { return verticalHeader()->defaultSectionSize(); }
+
+int ListGrid::rowCapacity() const {
+    int h = viewport()->height();
+    if (!isVisible() || testAttribute(Qt::WA_PendingResizeEvent)) {
+        // Not laid out yet: what the viewport will be from the grid's own size.
+        h = height() - 2 * frameWidth() -
+            (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height());
+    }
+    return std::max(0, h / std::max(1, rowHeight()));
+}
+
+int ListGrid::rowsOnView() const {
+    const int rows = model() ? model()->rowCount() : 0;
+    return std::max(0, std::min(rowCapacity(), rows - topRow()));
+}
+
+int ListGrid::topRow() const { return verticalScrollBar()->value(); }
+
+void ListGrid::syncLayout() {
+    executeDelayedItemsLayout();
+    updateGeometries();
+}
+
+void ListGrid::showFromFirstRow() {
+    syncLayout();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    if (model() && model()->rowCount() > 0) {
+        selectionModel()->setCurrentIndex(
+            model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (selectionModel()) {
+        selectionModel()->clear();
+    }
+    // Making the row current may scroll; the list starts at its first row whatever happened.
+    verticalScrollBar()->setValue(0);
+}
+
+int ListGrid::scrollDownFromTop(int rows) {
+    syncLayout();
+    const int rowCount = model() ? model()->rowCount() : 0;
+    // The last row may stand on the bottom line, never higher.
+    const int lowest = std::max(0, rowCount - std::max(1, rowCapacity()));
+    verticalScrollBar()->setValue(std::clamp(rows, 0, lowest));
+    return topRow();
+}
+
+void ListGrid::setCurrentVisibleRow(int row) {
+    if (!model()) return;
+    const int top = topRow();
+    const int target = top + row;
+    if (target < 0 || target >= model()->rowCount()) return;
+    selectionModel()->setCurrentIndex(
+        model()->index(target, std::max(0, currentIndex().column())),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Moving the current row must not scroll the grid.
+    verticalScrollBar()->setValue(top);
+}
+
+void ListGrid::setColumnWidthsTwips(double name, double phone, double memo) {
+    const double w[3] = {name, phone, memo};
+    for (int c = 0; c < 3; ++c) {
+        widthsTwips_[c] = w[c];
+        setColumnWidth(c, std::max(0, toPixels(w[c])));
+    }
+}
+
+double ListGrid::columnWidthTwips(int column) const { return widthsTwips_[column]; }
+
+int ListGrid::rowHeightForFont() const { return fontMetrics().height() + 6; }
+
+void ListGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+}
+
+void ListGrid::makeCurrent(int row) {
+    if (!model() || row < 0 || row >= model()->rowCount() || currentIndex().row() == row) return;
+    selectionModel()->setCurrentIndex(
+        model()->index(row, std::max(0, currentIndex().column())),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    // The first click of the pair has made the row under the pointer current.
+    makeCurrent(rowAt(event->position().toPoint().y()));
+    emit gridDoubleClicked();
+}
+
+}  // namespace adr

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "screens/list/person_list.h"
+#include "store/db_error.h"
+
+namespace adr {
+
+// The grid's model over a PersonList: three text columns 名前, 電話, 内容. Rows
+// are read in pages when the grid asks for them and kept in a small LRU cache,
+// so only what is painted is ever read.
+class PersonListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    static constexpr int PAGE_ROWS = 64;
+    static constexpr size_t MAX_PAGES = 48;
+
+    explicit PersonListModel(PersonList& list, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The list behind the model was rebuilt: drop every row held.
+    void listChanged();
+    size_t cachedPages() const { return pages_.size(); }
+
+  signals:
+    // Reading rows for the grid failed; raised once until the list is rebuilt.
+    void readFailed(const adr::DbError& error) const;
+
+  private:
+    struct Page {
+        std::vector<PersonRow> rows;
+        std::list<std::int64_t>::iterator lru;
+    };
+    const PersonRow* rowAt(int row) const;
+
+    PersonList& list_;
+    mutable std::unordered_map<std::int64_t, Page> pages_;
+    mutable std::list<std::int64_t> lru_;  // most recent first
+    mutable bool failed_ = false;
+};
+
+// A stored text as one grid line: line breaks of a memo show as spaces.
+QString gridText(const QString& text);
+
+}  // namespace adr

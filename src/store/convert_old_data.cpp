@@ -1,0 +1,155 @@
+#include "store/convert_old_data.h"
+
+#include <QFileInfo>
+
+#include "app/globals.h"
+#include "screens/convert/adr_cnvt.h"
+#include "store/connection.h"
+#include "store/jet_reader.h"
+#include "store/schema.h"
+#include "ui/messages.h"
+
+namespace adr {
+
+namespace {
+
+const QStringList kPersonColumns = {QStringLiteral("名前"), QStringLiteral("電話"),
+                                    QStringLiteral("内容")};
+
+QStringList colourColumns() {
+    QStringList columns{QStringLiteral("PW")};
+    for (const char* c : COLOR_COLUMNS) columns << QString::fromUtf8(c);
+    return columns;
+}
+
+const QStringList kWindowColumns = {QStringLiteral("PW"),       QStringLiteral("ﾀｲﾄﾙ"),
+                                    QStringLiteral("S_LEFT"),   QStringLiteral("S_TOP"),
+                                    QStringLiteral("WIDTH"),    QStringLiteral("HEIGHT"),
+                                    QStringLiteral("SCHEDULE"), QStringLiteral("MES")};
+
+QString insertStatement(const TableCopy& copy) {
+    QStringList columns, marks;
+    for (const QString& c : copy.columns) {
+        columns << ident(c);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 ( %2 ) VALUES ( %3 );")
+        .arg(ident(copy.to), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
+              TakeoverProgress* progress) {
+    const QString insert = insertStatement(copy);
+    const int nameColumn = static_cast<int>(copy.columns.indexOf(QStringLiteral("名前")));
+    QVariantList values;
+    values.reserve(copy.columns.size());
+    auto nextRow = [&] {
+        try {
+            return rows.next();
+        } catch (const JetError& e) {
+            throw TakeoverError(copy.from, e.reason());
+        }
+    };
+    for (std::int64_t index = 0; nextRow(); ++index) {
+        values.clear();
+        // Never a Null: an old Null arrives as the empty text.
+        for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));
+        try {
+            target.execute(insert, values);
+        } catch (const DbError& e) {
+            if (e.isUniqueViolation() && nameColumn >= 0)
+                throw TakeoverError(
+                    copy.from,
+                    QStringLiteral("名前「%1」が重複しています").arg(rows.text(nameColumn)));
+            throw TakeoverError(copy.from, e.reason());
+        }
+        if (!progress) continue;
+        if (copy.counted)
+            progress->personCopied(index);
+        else
+            progress->settingCopied();
+    }
+}
+
+}  // namespace
+
+TakeoverError::TakeoverError(const QString& table, const QString& reason)
+    : std::runtime_error((table + QLatin1Char(' ') + reason).toStdString()),
+      table_(table),
+      reason_(reason) {}
+
+std::vector<TableCopy> oldFileTables() {
+    return {{OLD_PERSON_TABLE, PERSON_TABLE, kPersonColumns, true},
+            {QStringLiteral("設定2"), SETTING_TABLE, colourColumns(), false},
+            {QStringLiteral("設定"), SETTING2_TABLE, kWindowColumns, false}};
+}
+
+std::vector<TableCopy> currentLayoutTables() {
+    return {{PERSON_TABLE, PERSON_TABLE, kPersonColumns, true},
+            {SETTING_TABLE, SETTING_TABLE, colourColumns(), false},
+            {SETTING2_TABLE, SETTING2_TABLE, kWindowColumns, false}};
+}
+
+void copyJetTables(JetDatabase& source, Connection& target, const std::vector<TableCopy>& plan,
+                   TakeoverProgress* progress) {
+    // Every table and column is looked up before anything changes.
+    std::vector<JetTable> tables;
+    tables.reserve(plan.size());
+    std::int64_t persons = 0;
+    for (const TableCopy& copy : plan) {
+        try {
+            tables.push_back(source.openTable(copy.from, copy.columns));
+            if (copy.counted) persons = tables.back().countRows();
+        } catch (const JetError& e) {
+            throw TakeoverError(copy.from, e.reason());
+        }
+    }
+    if (progress) progress->started(persons);
+    // The tables share the file's page buffer: one after the other.
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        try {
+            target.execute(QStringLiteral("DELETE FROM %1;").arg(ident(plan[i].to)));
+        } catch (const DbError& e) {
+            throw TakeoverError(plan[i].from, e.reason());
+        }
+        copyRows(tables[i], target, plan[i], progress);
+    }
+}
+
+bool CONVERT_OLD_DATA(const QString& oldFile) {
+    const QString oldName = QFileInfo(oldFile).fileName();
+    try {
+        AdrCnvt window;  // closed however the take-over ends
+        Connection current;
+        try {
+            current = Connection::open(DB_CONNECT);
+        } catch (const DbError& e) {
+            throw TakeoverError(QString(), e.reason());
+        }
+        JetDatabase old = [&] {
+            try {
+                return JetDatabase::open(oldFile);
+            } catch (const JetError& e) {
+                throw TakeoverError(QString(), e.reason());
+            }
+        }();
+        try {
+            Transaction t(current);
+            copyJetTables(old, current, oldFileTables(), &window);
+            t.commit();
+        } catch (const DbError& e) {
+            throw TakeoverError(QString(), e.reason());
+        }
+    } catch (const TakeoverError& e) {
+        const QString what =
+            e.table().isEmpty()
+                ? QStringLiteral("%1のデータを引き継げませんでした（%2）").arg(oldName, e.reason())
+                : QStringLiteral("%1の表「%2」を引き継げませんでした（%3）")
+                      .arg(oldName, e.table(), e.reason());
+        MSG(what + QStringLiteral("\r\n%1はそのまま残し、今までのデータで続けます").arg(oldName));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace adr

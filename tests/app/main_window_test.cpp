@@ -1,0 +1,296 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+
+#include "app/globals.h"
+#include "app/screens.h"
+#include "fixtures.h"
+#include "store/connection.h"
+#include "ui/child_screen.h"
+#include "ui/twips.h"
+#include "version.h"
+
+namespace adr::test {
+namespace {
+
+const QString kDefaultRow = QStringLiteral("0,0,9840,7350");
+
+class Frame : public ProgramTest {
+  protected:
+    AdrMain* start() {
+        startProgram();
+        return ADR_MAIN_FORM();
+    }
+    // Starts again on the file as it is, like the next run of the program.
+    AdrMain* restart() {
+        DISCARD_WINDOWS();
+        messages.clear();
+        resetProgramEnded();
+        ended.count = 0;
+        return start();
+    }
+    QString storedRow() {
+        const QStringList rows = column(QStringLiteral(
+            "SELECT S_LEFT || ',' || S_TOP || ',' || WIDTH || ',' || HEIGHT FROM 設定2"));
+        return rows.join(QLatin1Char('|'));
+    }
+    void setStored(const QString& left, const QString& top, const QString& width,
+                   const QString& height) {
+        Connection db = Connection::open(DB_CONNECT);
+        db.execute(QStringLiteral("UPDATE 設定2 SET S_LEFT = ?, S_TOP = ?, WIDTH = ?, HEIGHT = ?"),
+                   {left, top, width, height});
+    }
+    static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
+};
+
+TEST(VersionCaption, ShowsMajorThenTwoDigitsOfMinorAndRevision) {
+    struct Case {
+        int major, minor, revision;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {2000, 3, 20, "個人情報 V20000320"}, {1, 0, 0, "個人情報 V10000"},
+        {1, 2, 3, "個人情報 V10203"},        {1, 99, 99, "個人情報 V19999"},
+        {1, 100, 7, "個人情報 V10007"},      {3, 123, 4567, "個人情報 V32367"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(versionCaption(QStringLiteral("個人情報"), c.major, c.minor, c.revision),
+                  QString::fromUtf8(c.caption));
+}
+
+TEST_F(Frame, CaptionCarriesTheProgramVersion) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    const QString expected = QStringLiteral("個人情報 V%1%2%3")
+                                 .arg(VERSION_MAJOR)
+                                 .arg(VERSION_MINOR % 100, 2, 10, QLatin1Char('0'))
+                                 .arg(VERSION_REVISION % 100, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(frame->baseCaption(), expected);
+    EXPECT_TRUE(frame->windowTitle().startsWith(expected)) << frame->windowTitle().toStdString();
+}
+
+TEST_F(Frame, NewDatabaseOpensAtTheStartingGeometry) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    EXPECT_EQ(frame->size(), QSize(9840 / 15, 7350 / 15));
+    EXPECT_EQ(ended.count, 0);
+}
+
+TEST_F(Frame, ClosingStoresTheGeometryAndEndsTheProgram) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    frame->move(100, 50);
+    frame->resize(700, 500);
+    QApplication::processEvents();
+    ASSERT_EQ(frame->pos(), QPoint(100, 50));
+    messages.clear();
+    frame->close();
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(storedRow(), QStringLiteral("1500,750,10500,7500"));
+
+    frame = restart();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pos(), QPoint(100, 50));
+    EXPECT_EQ(frame->size(), QSize(700, 500));
+}
+
+TEST_F(Frame, OnlyRowsWithAMessageTextReceiveTheGeometry) {
+    start();
+    sql(
+        QStringLiteral("INSERT INTO 設定2 ( PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE ) "
+                       "VALUES ( '1','1','2','3','4','0' )"));
+    ADR_MAIN_FORM()->move(30, 20);
+    QApplication::processEvents();
+    ADR_MAIN_FORM()->close();
+    EXPECT_EQ(storedRow(), QStringLiteral("450,300,9840,7350|1,2,3,4"));
+}
+
+TEST_F(Frame, StoredGeometryIsReadAndKeptOnTheScreen) {
+    ASSERT_NE(start(), nullptr);
+    const int sw = screen().width(), sh = screen().height();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const int dw = desktop.width(), dh = desktop.height();
+    const QString screenW = QString::number(sw * 15), screenH = QString::number(sh * 15);
+    struct Case {
+        QString left, top, width, height;
+        QPoint pos;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"1500", "750", "9000", "6000", {100, 50}, {600, 400}},
+        {" 1500 ", "7.5e2", "9000.4", "6000", {100, 50}, {600, 400}},
+        {"-15", "750", "9840", "7350", {0, 50}, {656, 490}},  // negative left
+        {"1500", "-1", "9840", "7350", {100, 0}, {656, 490}},
+        {screenW, screenH, "9840", "7350", {sw, sh}, {656, 490}},  // at the edge stays
+        {QString::number(sw * 15 + 15),
+         QString::number(sh * 15 + 15),
+         "9840",
+         "7350",
+         {0, 0},
+         {656, 490}},
+        {"0",
+         "0",
+         QString::number(sw * 30),
+         QString::number(sh * 30),
+         {0, 0},
+         {sw * 2, sh * 2}},                               // not limited
+        {"abc", "", "9840", "7350", {0, 0}, {656, 490}},  // not a number: 0
+        // far beyond any desktop: damage, held to four desktops
+        {"0", "0", "1e9", "1e300", {0, 0}, {dw * 4, dh * 4}},
+        {"1500x", "750 twips", "9000abc", "6000", {100, 50}, {600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.left + "/" + c.top + "/" + c.width + "/" + c.height).toStdString());
+        setStored(c.left, c.top, c.width, c.height);
+        AdrMain* frame = restart();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(frame->pos(), c.pos);
+        EXPECT_EQ(frame->size(), c.size);
+    }
+}
+
+TEST_F(Frame, AMaximisedFrameStoresItsNormalGeometry) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    frame->move(60, 45);
+    frame->resize(600, 420);
+    QApplication::processEvents();
+    frame->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isMaximized());
+    ASSERT_NE(frame->size(), QSize(600, 420)) << "the platform did not maximise";
+    frame->close();
+    EXPECT_EQ(storedRow(), QStringLiteral("900,675,9000,6300"));
+}
+
+TEST_F(Frame, AMissingWindowTableIsRecreated) {
+    ASSERT_NE(start(), nullptr);
+    setStored("1500", "750", "9000", "6000");
+    sql(QStringLiteral("DROP TABLE 設定2"));
+    AdrMain* frame = restart();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("設定2がありません､新規作成します")}));
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    EXPECT_EQ(frame->size(), QSize(656, 490));
+    EXPECT_EQ(storedRow(), kDefaultRow);
+    EXPECT_NE(ADR_LIST_FORM(), nullptr) << "the start goes on to the list";
+}
+
+TEST_F(Frame, AWindowTableWithoutItsRowEndsTheProgram) {
+    ASSERT_NE(start(), nullptr);
+    sql(QStringLiteral("DELETE FROM 設定2"));
+    AdrMain* frame = restart();
+    EXPECT_EQ(messages.texts(),
+              QStringList({QStringLiteral("設定2ﾚｺｰﾄﾞがないため処理を続行できません")}));
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_TRUE(frame == nullptr || !frame->isVisible());
+    EXPECT_EQ(ADR_LIST_FORM(), nullptr) << "nothing runs after the end";
+}
+
+TEST_F(Frame, AWindowTableThatCannotBeReadNorCreatedEndsWithAMessage) {
+    ASSERT_NE(start(), nullptr);
+    sql(QStringLiteral("DROP TABLE 設定2"));
+    sql(QStringLiteral("CREATE TABLE 設定2 ( PW TEXT )"));
+    restart();
+    ASSERT_EQ(messages.shown.size(), 2u) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("設定2がありません､新規作成します"));
+    EXPECT_TRUE(messages.shown[1].text.startsWith(QStringLiteral("ADO_個人.MDB")))
+        << messages.shown[1].text.toStdString();
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_EQ(ADR_LIST_FORM(), nullptr);
+}
+
+TEST_F(Frame, LoadWithoutTheDatabaseEndsTheProgram) {
+    ASSERT_NE(start(), nullptr);
+    DISCARD_WINDOWS();
+    messages.clear();
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("ADO_個人.MDB"))));
+    AdrMain frame;
+    EXPECT_FALSE(frame.load());
+    EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("ADO_個人.MDBがありません")}));
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ADO_個人.MDB")))) << "the load creates nothing";
+}
+
+TEST_F(Frame, ClosingWithoutTheDatabaseEndsSilentlyAndStoresNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> loseIt;
+    };
+    const Case cases[] = {
+        {"renamed",
+         [](const QString& f) { ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".bak"))); }},
+        {"deleted",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".bak")));
+             QFile::remove(f);
+         }},
+        {"replaced by another file",
+         [](const QString& f) {
+             ASSERT_TRUE(QFile::rename(f, f + QStringLiteral(".bak")));
+             QFile out(f);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("not a database");
+         }},
+    };
+    const QString file = path(QStringLiteral("ADO_個人.MDB"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".bak"));
+        AdrMain* frame = restart();
+        ASSERT_NE(frame, nullptr);
+        frame->move(150, 75);
+        QApplication::processEvents();
+        messages.clear();
+        c.loseIt(file);
+        frame->close();
+        EXPECT_EQ(ended.count, 1);
+        EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT S_LEFT || ',' || S_TOP FROM 設定2"),
+                         QStringLiteral("ADO_個人.MDB.bak")),
+                  QStringList({QStringLiteral("0,0")}));
+    }
+}
+
+// A child screen whose caption the test sets.
+class CaptionedScreen : public ChildScreen {
+  public:
+    CaptionedScreen() : ChildScreen(QStringLiteral("CAPTIONED")) {}
+    using ChildScreen::setCaption;
+};
+
+TEST_F(Frame, TheChildCaptionFollowsTheFramesInBrackets) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    const QString base = frame->baseCaption();
+    auto* child = new CaptionedScreen();
+    frame->openChild(child);
+    child->setCaption(QStringLiteral("個人情報一覧 (6/6件)"));
+    EXPECT_EQ(frame->windowTitle(), base + QStringLiteral(" - [個人情報一覧 (6/6件)]"));
+    child->setCaption(QStringLiteral("配色"));
+    EXPECT_EQ(frame->windowTitle(), base + QStringLiteral(" - [配色]"));
+    // The child opens maximised, filling the client area.
+    QApplication::processEvents();
+    EXPECT_EQ(child->innerWidthTwips(), frame->clientWidthTwips());
+    frame->closeChild(child);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("配色")))
+        << frame->windowTitle().toStdString();
+}
+
+}  // namespace
+}  // namespace adr::test

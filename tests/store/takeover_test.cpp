@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QScreen>
+
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/screens.h"
+#include "fixtures.h"
+#include "jet_fixtures.h"
+#include "screens/convert/adr_cnvt.h"
+#include "store/connection.h"
+#include "store/convert_old_data.h"
+#include "store/jet_reader.h"
+#include "store/open_database.h"
+#include "ui/twips.h"
+
+namespace adr::test {
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+const QString kPersons = QStringLiteral("SELECT 名前,電話,内容 FROM 個人2 ORDER BY rowid");
+const QString kColours = QStringLiteral(
+    "SELECT PW,画面背景,ｶﾞｲﾀﾞﾝｽ,ﾘｽﾄ背景,ﾘｽﾄ文字,入力背景,入力文字,ｵﾌﾟｼｮﾝ背景,ｵﾌﾟｼｮﾝ文字,収入ｸﾞﾗﾌ,"
+    "支出ｸﾞﾗﾌ FROM 設定 ORDER BY rowid");
+const QString kWindows = QStringLiteral(
+    "SELECT PW,ﾀｲﾄﾙ,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM 設定2 ORDER BY rowid");
+
+const Rows kBasicPersons = {
+    {"ﾀﾅｶ ﾀﾛｳ", "03-1234-5678", "東京都千代田区1-2-3\r\n田中ビル 4F"},
+    {"O'Brien", "090-0000-1111", "Dublin's fair city"},
+    {"ポスト", "", ""},
+};
+const Rows kBasicColours = {
+    {"PW", "16777215", "255", "12632256", "0", "16777215", "0", "0", "16777215", "65280", "255"}};
+const Rows kBasicWindow = {{"0", "", "1200", "900", "8000", "6000", "0", ""}};
+
+// Every row of a query on the current file; a Null shows as "<NULL>".
+Rows rowsOf(const QString& query, const QString& file = QStringLiteral("ADO_個人.MDB")) {
+    Connection db = Connection::open(QStringLiteral("Data Source=") + file);
+    ResultSet r = db.query(query);
+    Rows rows;
+    while (r.next()) {
+        QStringList row;
+        for (int c = 0; c < r.columnCount(); ++c)
+            row << (r.isNull(c) ? QStringLiteral("<NULL>") : r.text(c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Snapshot {
+    Rows persons, colours, windows;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot() { return {rowsOf(kPersons), rowsOf(kColours), rowsOf(kWindows)}; }
+
+// What the real progress window showed, read from its widgets as it changed.
+struct WindowWatch {
+    explicit WindowWatch(const ScriptedMessages& m) : messages(m) {
+        setCnvtWatcher([this](const AdrCnvt& w, CnvtEvent e) { seen(w, e); });
+    }
+    ~WindowWatch() { setCnvtWatcher({}); }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    void seen(const AdrCnvt& w, CnvtEvent e) {
+        switch (e) {
+            case CnvtEvent::Shown:
+                ++shown;
+                title = w.windowTitle();
+                visible = w.isVisible();
+                topLevel = w.isWindow() && w.parentWidget() == nullptr;
+                size = w.size();
+                centre = w.frameGeometry().center();
+                labelName = w.label1()->objectName();
+                labelGeometry = w.label1()->geometry();
+                labelAtShow = w.label1()->text();
+                break;
+            case CnvtEvent::Progress:
+                labels << w.label1()->text();
+                break;
+            case CnvtEvent::Closing:
+                ++closed;
+                labelAtClose = w.label1()->text();
+                messagesAtClose = messages.shown.size();
+                break;
+        }
+    }
+
+    const ScriptedMessages& messages;
+    int shown = 0, closed = 0;
+    QString title, labelName, labelAtShow, labelAtClose;
+    bool visible = false, topLevel = false;
+    QSize size;
+    QPoint centre;
+    QRect labelGeometry;
+    QStringList labels;
+    std::size_t messagesAtClose = 0;
+};
+
+class Takeover : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        initGlobals();
+        createDatabaseFile(DB_FILE);
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        setCnvtWatcher({});
+    }
+    // The take-over as every start runs it, on the current file already there.
+    void openDatabase() {
+        initGlobals();
+        OPEN_DATABASE();
+    }
+};
+
+TEST_F(Takeover, ThreePersonsReplaceTheStartingRowsWithProgressShown) {
+    ASSERT_EQ(rowsOf(kPersons).size(), 6u);
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    WindowWatch watch(messages);
+    openDatabase();
+
+    EXPECT_EQ(rowsOf(kPersons), kBasicPersons);
+    EXPECT_EQ(watch.labels, QStringList({"0/3", "1/3", "2/3"}));
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_FALSE(QFile::exists(path("個人.MDB")));
+}
+
+TEST_F(Takeover, ProgressWindowIsItsOwnCentredWindowClosedAtTheEnd) {
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    WindowWatch watch(messages);
+    openDatabase();
+
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.closed, 1);
+    EXPECT_EQ(watch.title, QStringLiteral("変換中．．．"));
+    EXPECT_TRUE(watch.visible);
+    EXPECT_TRUE(watch.topLevel);
+    EXPECT_EQ(watch.size, QSize(toPixels(4680), toPixels(1905)));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE((watch.centre - screenCentre).manhattanLength(), 2);
+    EXPECT_EQ(watch.labelName, QStringLiteral("Label1"));
+    EXPECT_EQ(watch.labelAtShow, QStringLiteral("Label1"));
+    EXPECT_EQ(watch.labelGeometry,
+              QRect(toPixels(600), toPixels(480), toPixels(3495), toPixels(855)));
+    EXPECT_EQ(watch.labelAtClose, QStringLiteral("2/3"));
+}
+
+TEST_F(Takeover, SettingsRowsReplaceTheCurrentOnesWithNullsAsEmptyText) {
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    openDatabase();
+    EXPECT_EQ(rowsOf(kColours), kBasicColours);
+    EXPECT_EQ(rowsOf(kWindows), kBasicWindow);  // the Null ﾀｲﾄﾙ and MES became ''
+}
+
+TEST_F(Takeover, EverySettingsRowIsCopiedAndNumbersArriveAsDecimalText) {
+    copyTestData("legacy-multirow.mdb", "個人.MDB");
+    WindowWatch watch(messages);
+    openDatabase();
+    EXPECT_EQ(rowsOf(kPersons), (Rows{{"ｱｵｷ", "011-111-1111", "札幌市"}}));
+    EXPECT_EQ(rowsOf(kColours), (Rows{{"PW", "8421504", "65535", "0", "16776960", "0", "16777215",
+                                       "0", "16777215", "65280", "255"},
+                                      {"PW2", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}}));
+    EXPECT_EQ(rowsOf(kWindows), (Rows{{"0", "一行目", "300", "400", "9000", "7000", "0", ""},
+                                      {"1", "", "0", "0", "100", "100", "1", "x"}}));
+    EXPECT_EQ(watch.labels, QStringList({"0/1"}));
+}
+
+TEST_F(Takeover, EmptyOldTableEmptiesThePersonsAndLeavesTheDesignCaption) {
+    copyTestData("legacy-empty.mdb", "個人.MDB");
+    WindowWatch watch(messages);
+    openDatabase();
+    EXPECT_TRUE(rowsOf(kPersons).empty());
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_TRUE(watch.labels.isEmpty());
+    EXPECT_EQ(watch.labelAtClose, QStringLiteral("Label1"));
+    EXPECT_EQ(rowsOf(kWindows), (Rows{{"0", "", "0", "0", "9840", "7350", "0", ""}}));
+    EXPECT_FALSE(QFile::exists(path("個人.MDB")));
+}
+
+TEST_F(Takeover, OldFileIsFoundWithoutRegardToCaseAndOnlyItIsDeleted) {
+    copyTestData("legacy-basic.mdb", "個人.mdb");
+    ASSERT_TRUE(writeFile(path("個人.MDB.bak"), "keep"));
+    openDatabase();
+    EXPECT_EQ(rowsOf(kPersons), kBasicPersons);
+    EXPECT_FALSE(QFile::exists(path("個人.mdb")));
+    EXPECT_TRUE(QFile::exists(path("個人.MDB.bak")));
+    EXPECT_TRUE(QFile::exists(path("ADO_個人.MDB")));
+}
+
+TEST_F(Takeover, SecondStartTakesNothingOverAndShowsNoWindow) {
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    openDatabase();
+    // Changes after the take-over must survive the next start.
+    sql("UPDATE 個人2 SET 電話 = '999' WHERE 名前 = 'ポスト'");
+    const Snapshot before = snapshot();
+    WindowWatch watch(messages);
+    openDatabase();
+    EXPECT_EQ(watch.shown, 0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Takeover, FileThatIsNoJetDatabaseIsLeftAloneWithoutAWord) {
+    QByteArray random(64 * 1024, '\0');
+    for (char& b : random) b = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    const QByteArray sqliteFile = fileBytes(path("ADO_個人.MDB"));
+    const QByteArray contents[] = {random, QByteArray(), sqliteFile,
+                                   QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)};
+    const Snapshot before = snapshot();
+    for (const QByteArray& bytes : contents) {
+        ASSERT_TRUE(writeFile(path("個人.MDB"), bytes));
+        WindowWatch watch(messages);
+        openDatabase();
+        EXPECT_EQ(fileBytes(path("個人.MDB")), bytes);
+        EXPECT_EQ(watch.shown, 0);
+        EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(ended.count, 0);
+    }
+}
+
+TEST_F(Takeover, FailuresRollBackKeepTheOldFileAndNameFileTableAndReason) {
+    struct Case {
+        const char* fixture;
+        const char* message;
+        bool windowShown;  // the failure came after rows were copied
+    } cases[] = {
+        {"legacy-missing-table.mdb",
+         "個人.MDBの表「設定」を引き継げませんでした（表がありません）\r\n"
+         "個人.MDBはそのまま残し、今までのデータで続けます",
+         false},
+        {"legacy-duplicate.mdb",
+         "個人.MDBの表「個人」を引き継げませんでした（名前「ｻﾄｳ」が重複しています）\r\n"
+         "個人.MDBはそのまま残し、今までのデータで続けます",
+         true},
+    };
+    sql("INSERT INTO 個人2 ( 名前,電話,内容 ) VALUES ( 'ｲﾏ', '1', 'now' )");
+    sql("UPDATE 設定 SET 画面背景 = '123'");
+    sql("UPDATE 設定2 SET S_LEFT = '555'");
+    const Snapshot before = snapshot();
+    for (const Case& c : cases) {
+        messages.clear();
+        copyTestData(c.fixture, "個人.MDB");
+        const QByteArray oldBytes = fileBytes(path("個人.MDB"));
+        WindowWatch watch(messages);
+        openDatabase();
+
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)}) << c.fixture;
+        EXPECT_EQ(snapshot(), before) << c.fixture;
+        EXPECT_EQ(fileBytes(path("個人.MDB")), oldBytes) << c.fixture;
+        EXPECT_EQ(ended.count, 0) << c.fixture;
+        EXPECT_EQ(watch.shown, c.windowShown ? 1 : 0) << c.fixture;
+        // The window is gone before the message comes.
+        EXPECT_EQ(watch.closed, watch.shown) << c.fixture;
+        EXPECT_EQ(watch.messagesAtClose, 0u) << c.fixture;
+        Connection db = Connection::open(DB_CONNECT);
+        EXPECT_FALSE(db.inTransaction());
+    }
+}
+
+TEST_F(Takeover, UnreadableRowRollsBackLikeAnyOtherFailure) {
+    const Snapshot before = snapshot();
+    const QByteArray broken = jetWithBrokenMemo(fileBytes(testDataPath("legacy-basic.mdb")),
+                                                QStringLiteral("東京都千代田区"));
+    ASSERT_TRUE(writeFile(path("個人.MDB"), broken));
+    openDatabase();
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral(
+            "個人.MDBの表「個人」を引き継げませんでした（列「内容」を読み込めない行があります）"
+            "\r\n個人.MDBはそのまま残し、今までのデータで続けます")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(fileBytes(path("個人.MDB")), broken);
+}
+
+TEST_F(Takeover, MemoLongerThan64KbArrivesWhole) {
+    QString memo;
+    while (memo.size() < 50000) memo += QStringLiteral("長い住所の行 it's %1\r\n").arg(memo.size());
+    const QByteArray patched = jetWithLongMemo(fileBytes(testDataPath("legacy-basic.mdb")),
+                                               QStringLiteral("東京都千代田区"), memo);
+    ASSERT_FALSE(patched.isEmpty());
+    ASSERT_TRUE(writeFile(path("個人.MDB"), patched));
+    openDatabase();
+    const QStringList memos =
+        column(QStringLiteral("SELECT 内容 FROM 個人2 WHERE 名前 = 'ﾀﾅｶ ﾀﾛｳ'"));
+    ASSERT_EQ(memos.size(), 1);
+    EXPECT_EQ(memos[0].size(), memo.size());
+    EXPECT_TRUE(memos[0] == memo);
+}
+
+// --- a current file that a Jet-based build wrote ------------------------------
+
+class JetCurrentFile : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        initGlobals();
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        setCnvtWatcher({});
+    }
+    QStringList entries() const {
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+const Rows kCurrentJetPersons = {
+    {"ﾔﾏﾀﾞ ﾊﾅｺ", "06-9876-5432", "大阪市北区\r\n梅田 1-1"},
+    {"ｽｽﾞｷ", "suzuki@example.jp", ""},
+    {"ﾜﾀﾅﾍﾞ", "", "d'Artagnan"},
+    {"ｶﾄｳ", "045-000-0000", "横浜"},
+};
+
+TEST_F(JetCurrentFile, IsConvertedWithItsOriginalKeptUnderABackupName) {
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    WindowWatch watch(messages);
+    OPEN_DATABASE();
+
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{
+                  QStringLiteral("ADO_個人.MDBを新しい形式に変換しました\r\n"
+                                 "変換前のファイルはADO_個人.MDB.jet-backupとして残してあります")});
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "ADO_個人.MDB.jet-backup"}));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB.jet-backup")), original);
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+    EXPECT_EQ(rowsOf(kColours), (Rows{{"PW", "14737632", "0", "16777215", "0", "16777215", "0", "0",
+                                       "16777215", "65280", "255"}}));
+    EXPECT_EQ(rowsOf(kWindows), (Rows{{"0", "", "600", "450", "10000", "7000", "0", ""}}));
+    EXPECT_EQ(watch.labels, QStringList({"0/4", "1/4", "2/4", "3/4"}));
+    // The new file is a current one: the unique index on names holds.
+    EXPECT_THROW(sql("INSERT INTO 個人2 ( 名前 ) VALUES ( 'ｶﾄｳ' )"), DbError);
+}
+
+TEST_F(JetCurrentFile, NameInAnotherCaseIsConvertedIntoTheCurrentName) {
+    copyTestData("current-jet.mdb", "Ado_個人.mdb");
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "Ado_個人.mdb.jet-backup"}));
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+}
+
+TEST_F(JetCurrentFile, BackupNeverOverwritesAnExistingFile) {
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    ASSERT_TRUE(writeFile(path("ADO_個人.MDB.jet-backup"), "an older backup"));
+    OPEN_DATABASE();
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB.jet-backup")), QByteArray("an older backup"));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB.jet-backup-2")),
+              fileBytes(testDataPath("current-jet.mdb")));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("ADO_個人.MDB.jet-backup-2")));
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+}
+
+TEST_F(JetCurrentFile, FailedConversionPutsTheJetFileBackAndEnds) {
+    // A Jet file without the current person table.
+    copyTestData("legacy-basic.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    WindowWatch watch(messages);
+    OPEN_DATABASE();
+
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral(
+                  "ADO_個人.MDBの表「個人2」を新しい形式に変換できませんでした（表がありません）"
+                  "\r\nADO_個人.MDBは元のまま残してあります｡処理を続行できないので終了します")});
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB"}));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
+    EXPECT_EQ(watch.shown, 0);
+}
+
+TEST_F(JetCurrentFile, FileBuiltFromJetDataAppearsWholeOrNotAtAll) {
+    // A repeated name refused part-way through the copy: neither the file nor its
+    // temporary stays behind.
+    JetDatabase jet = JetDatabase::open(testDataPath("legacy-duplicate.mdb"));
+    const std::vector<TableCopy> plan = {{"個人", "個人2", {"名前", "電話", "内容"}, true}};
+    try {
+        createDatabaseFile(QStringLiteral("new.MDB"),
+                           [&](Connection& db) { copyJetTables(jet, db, plan, nullptr); });
+        ADD_FAILURE() << "a repeated name was stored";
+    } catch (const TakeoverError& e) {
+        EXPECT_EQ(e.table(), QStringLiteral("個人"));
+        EXPECT_EQ(e.reason(), QStringLiteral("名前「ｻﾄｳ」が重複しています"));
+    }
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+}
+
+// --- the whole program ------------------------------------------------------
+
+using TakeoverStart = ProgramTest;
+
+TEST_F(TakeoverStart, FirstStartWithOnlyTheOldFileCreatesTakesOverAndOpensWhereItWas) {
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    WindowWatch watch(messages);
+    startProgram();
+
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("ADO_個人.MDBが見つかりません､新規作成しますか?")});
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(rowsOf(kPersons), kBasicPersons);
+    const QStringList oldColours = kBasicColours[0].mid(1);
+    for (int i = 0; i < COLOR_ROLES; ++i)
+        EXPECT_EQ(COLOR_TABLE[static_cast<std::size_t>(i)].value_or("<none>"), oldColours[i]) << i;
+    ASSERT_NE(ADR_MAIN_FORM(), nullptr);
+    const AdrMain::Twips g = ADR_MAIN_FORM()->storedGeometry();
+    const double pixel = toTwips(1);
+    EXPECT_NEAR(g.left, 1200, pixel);
+    EXPECT_NEAR(g.top, 900, pixel);
+    EXPECT_NEAR(g.width, 8000, pixel);
+    EXPECT_NEAR(g.height, 6000, pixel);
+    EXPECT_FALSE(QFile::exists(path("個人.MDB")));
+    EXPECT_EQ(watch.labels, QStringList({"0/3", "1/3", "2/3"}));
+}
+
+TEST_F(TakeoverStart, StartWithAJetCurrentFileOpensTheFrameWhereItsWindowRowSays) {
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    startProgram();
+    EXPECT_EQ(ended.count, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);  // the backup's name, no question
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
+    ASSERT_NE(ADR_MAIN_FORM(), nullptr);
+    const AdrMain::Twips g = ADR_MAIN_FORM()->storedGeometry();
+    const double pixel = toTwips(1);
+    EXPECT_NEAR(g.left, 600, pixel);
+    EXPECT_NEAR(g.top, 450, pixel);
+    EXPECT_NEAR(g.width, 10000, pixel);
+    EXPECT_NEAR(g.height, 7000, pixel);
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+}
+
+}  // namespace
+}  // namespace adr::test

@@ -1,0 +1,92 @@
+#include "jet_fixtures.h"
+
+#include <QFile>
+#include <cstdint>
+
+namespace adr::test {
+
+namespace {
+
+constexpr int kPageSize = 4096;      // Jet 4
+constexpr int kRowCountOffset = 12;  // Jet 4 data page: row count, then row offsets
+constexpr int kMemoHeaderSize = 12;  // length + flags, page/row of the first LVAL row, 0
+constexpr std::uint32_t kInlineFlag = 0x80000000u;
+constexpr int kChunk =
+    kPageSize - kRowCountOffset - 4 - 4;  // after the header and the next pointer
+
+void putInt16(QByteArray& b, int at, std::uint32_t v) {
+    b[at] = static_cast<char>(v & 0xff);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xff);
+}
+
+void putInt32(QByteArray& b, int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+std::uint32_t int32At(const QByteArray& b, qsizetype at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+QByteArray ucs2(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+}  // namespace
+
+QByteArray jetWithLongMemo(const QByteArray& file, const QString& memoStart, const QString& memo) {
+    if (file.size() % kPageSize != 0) return {};
+    const qsizetype at = file.indexOf(ucs2(memoStart));
+    if (at < kMemoHeaderSize) return {};
+    const qsizetype header = at - kMemoHeaderSize;
+    if ((int32At(file, header) & kInlineFlag) == 0) return {};
+
+    const QByteArray data = ucs2(memo);
+    QByteArray out = file;
+    const auto firstPage = static_cast<std::uint32_t>(file.size() / kPageSize);
+    const auto pages = static_cast<std::uint32_t>((data.size() + kChunk - 1) / kChunk);
+    putInt32(out, static_cast<int>(header),
+             static_cast<std::uint32_t>(data.size()));  // no flags: multi-page
+    putInt32(out, static_cast<int>(header) + 4, firstPage << 8);
+    putInt32(out, static_cast<int>(header) + 8, 0);
+
+    for (std::uint32_t p = 0; p < pages; ++p) {
+        const QByteArray chunk = data.mid(static_cast<qsizetype>(p) * kChunk, kChunk);
+        QByteArray page(kPageSize, '\0');
+        page[0] = 0x01;  // data page
+        page[1] = 0x01;
+        page.replace(4, 4, "LVAL");
+        const int rowSize = 4 + static_cast<int>(chunk.size());
+        const int rowStart = kPageSize - rowSize;
+        putInt16(page, 2,
+                 static_cast<std::uint32_t>(rowStart - kRowCountOffset - 4));  // free space
+        putInt16(page, kRowCountOffset, 1);
+        putInt16(page, kRowCountOffset + 2, static_cast<std::uint32_t>(rowStart));
+        const std::uint32_t next = p + 1 < pages ? (firstPage + p + 1) << 8 : 0;
+        putInt32(page, rowStart, next);
+        page.replace(rowStart + 4, chunk.size(), chunk);
+        out += page;
+    }
+    return out;
+}
+
+QByteArray jetWithBrokenMemo(const QByteArray& file, const QString& memoStart) {
+    const qsizetype at = file.indexOf(ucs2(memoStart));
+    if (at < kMemoHeaderSize) return {};
+    const qsizetype header = at - kMemoHeaderSize;
+    if ((int32At(file, header) & kInlineFlag) == 0) return {};
+    QByteArray out = file;
+    const auto missingPage = static_cast<std::uint32_t>(file.size() / kPageSize + 100);
+    putInt32(out, static_cast<int>(header), 5000);
+    putInt32(out, static_cast<int>(header) + 4, missingPage << 8);
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace adr::test
