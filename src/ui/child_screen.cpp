@@ -1,5 +1,8 @@
 #include "ui/child_screen.h"
 
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
 #include "ui/twips.h"
 
 namespace adr {
@@ -12,6 +15,15 @@ ChildScreen::ChildScreen(const QString& screenName, QWidget* parent)
 
 double ChildScreen::innerWidthTwips() const { return toTwips(width()); }
 double ChildScreen::innerHeightTwips() const { return toTwips(height()); }
+
+double ChildScreen::fullHeightTwips() const {
+    QStyleOptionTitleBar bar;
+    bar.initFrom(this);
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint;
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, this);
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    return innerHeightTwips() + toTwips(caption + 2 * border);
+}
 
 void ChildScreen::LW_COMMON_GET() { adr::LW_COMMON_GET(controls_, layout_); }
 

@@ -23,6 +23,9 @@ public:
 
     double innerWidthTwips() const;
     double innerHeightTwips() const;
+    // The height a maximised child reckons its panel with: the inner height and
+    // the caption and borders its window would have (ours are hidden).
+    double fullHeightTwips() const;
 
     void LW_COMMON_GET();
     void LW_COMMON_PUT();

@@ -6,8 +6,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 
 #include "app/globals.h"
 #include "app/program_end.h"
@@ -179,18 +177,6 @@ std::uint32_t AdrColr::sampleColour(int role) const {
 void AdrColr::setSample(int role, std::uint32_t colour) {
     sampleColours_.at(static_cast<size_t>(role)) = colour;
     setBackground(samples_.at(static_cast<size_t>(role)), toQColor(colour));
-}
-
-double AdrColr::fullHeightTwips() const {
-    // The full height of a maximised child counts the caption and borders of
-    // its window. Ours are hidden, so the style's sizes for them stand in; the
-    // panel offset is reckoned with them.
-    QStyleOptionTitleBar bar;
-    bar.initFrom(this);
-    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint;
-    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, this);
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    return innerHeightTwips() + toTwips(caption + 2 * border);
 }
 
 void AdrColr::onResize() {

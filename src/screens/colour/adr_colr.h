@@ -33,7 +33,6 @@ class AdrColr : public ChildScreen {
     // Colour number sample Label2(role) shows, as loaded or picked.
     std::uint32_t sampleColour(int role) const;
     // Height of the window with the caption and borders of a child window.
-    double fullHeightTwips() const;
 
   protected:
     void onResize() override;

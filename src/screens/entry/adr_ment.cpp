@@ -166,7 +166,7 @@ void AdrMent::onResize() {
     } catch (...) {
         // A failed re-layout leaves the rest as it was until the next resize.
     }
-    setTwipsTop(picture1_, innerHeightTwips() / 2 - twipsHeight(picture1_) / 2 + PANEL_TOP_OFFSET);
+    setTwipsTop(picture1_, fullHeightTwips() / 2 - twipsHeight(picture1_) / 2 + PANEL_TOP_OFFSET);
 }
 
 void AdrMent::focusControl(int position) {

@@ -103,7 +103,7 @@ TEST_F(EntryScreen, ResizeScalesLeftsAndWidthsAndCentresThePanel) {
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         s->resize(toPixels(size.width), toPixels(size.height));
-        const double w = s->innerWidthTwips(), h = s->innerHeightTwips();
+        const double w = s->innerWidthTwips(), h = s->fullHeightTwips();
         ASSERT_NEAR(w, size.width, 1e-6);
         for (const Design& d : kDesign) {
             SCOPED_TRACE(d.name);
