@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTableView>
 #include <map>
 
 #include "ui/child_screen.h"
@@ -90,6 +92,14 @@ void watch(QWidget* w, const HelpEntry& entry) {
     w->installEventFilter(filter);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
         area->viewport()->installEventFilter(filter);
+    // The grid's row selectors and column headers are part of the grid: the
+    // row selector is where its help tells the user to double-click.
+    if (auto* table = qobject_cast<QTableView*>(w)) {
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->installEventFilter(filter);
+            header->viewport()->installEventFilter(filter);
+        }
+    }
 }
 
 }  // namespace

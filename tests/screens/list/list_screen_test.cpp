@@ -310,6 +310,9 @@ TEST_F(ListScreen, ShiftRightClickShowsTheHelpOfTheControl) {
         {button("Command1"), "語句抽出入力"},
         {button("Command2"), "配色ﾎﾞﾀﾝ"},
         {grid()->viewport(), "ﾃﾞｰﾀ一覧"},
+        // The row selectors and the column headers are the grid's too.
+        {grid()->verticalHeader()->viewport(), "ﾃﾞｰﾀ一覧"},
+        {grid()->horizontalHeader()->viewport(), "ﾃﾞｰﾀ一覧"},
         {screen()->control(QStringLiteral("Picture1")), "個人情報一覧画面"},
     };
     for (const Case& c : cases) {
