@@ -18,7 +18,11 @@ DbError errorOf(sqlite3* db, int code, const QString& file) {
     return DbError((extended & 0xff) == (code & 0xff) ? extended : code, detail, file);
 }
 
-void bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
+}  // namespace
+
+void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QString& file) {
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        throw DbError(SQLITE_RANGE, QStringLiteral("parameter count does not match"), file);
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         const int at = i + 1;
@@ -45,8 +49,6 @@ void bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
         }
     }
 }
-
-}  // namespace
 
 QString dataSource(const QString& connectString) {
     const QStringList parts = connectString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -136,11 +138,12 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
     const int rc =
         sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) fail(rc);
-    if (sqlite3_bind_parameter_count(stmt) != params.size()) {
+    try {
+        bindParameters(stmt, params, file_);
+    } catch (...) {
         sqlite3_finalize(stmt);
-        throw DbError(SQLITE_RANGE, QStringLiteral("parameter count does not match"), file_);
+        throw;
     }
-    bindAll(stmt, params);
     return stmt;
 }
 

@@ -108,6 +108,11 @@ class Transaction {
     bool done_ = false;
 };
 
+// Binds `params` to the statement's parameters 1..n: a default QVariant as Null,
+// integers and booleans as integers, doubles as reals, all else as text. Throws
+// DbError (SQLITE_RANGE) when their number differs from the statement's.
+void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QString& file);
+
 // The `Data Source` of a connection string.
 QString dataSource(const QString& connectString);
 

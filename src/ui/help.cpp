@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTableView>
 #include <map>
 
 #include "ui/child_screen.h"
@@ -31,13 +33,14 @@ const std::map<Key, HelpEntry>& table() {
         add("ADR_LIST", {"Text2", "Command3"}, "検索表示対象となる名前を入力します",
             "何も入力がない時は先頭のﾃﾞｰﾀが対象となります", "名前検索入力");
         add("ADR_LIST", {"Command2"}, "配色設定画面に移ります", "", "配色ﾎﾞﾀﾝ");
-        add("ADR_LIST", {"DataGrid1"}, "左端をﾀﾞﾌﾞﾙｸﾘｯｸするとﾃﾞｰﾀを選択してﾒﾝﾃﾅﾝｽ画面に移ります", "",
-            "ﾃﾞｰﾀ一覧");
+        add("ADR_LIST", {"DataGrid1"}, "左端をﾀﾞﾌﾞﾙｸﾘｯｸするとﾃﾞｰﾀを選択してﾒﾝﾃﾅﾝｽ画面に移ります",
+            "", "ﾃﾞｰﾀ一覧");
 
-        add("ADR_MENT", {"", "Picture1", "Label1", "Label2", "Label3"}, "ﾃﾞｰﾀの登録/変更/削除を行います",
-            "", "ﾒﾝﾃﾅﾝｽ画面");
-        add("ADR_MENT", {"Text1"}, "並べ替えの対象となるため､ひらがな又はｶﾀｶﾅ又はｱﾙﾌｧﾍﾞｯﾄで入力して下さい",
-            "", "名前入力");
+        add("ADR_MENT", {"", "Picture1", "Label1", "Label2", "Label3"},
+            "ﾃﾞｰﾀの登録/変更/削除を行います", "", "ﾒﾝﾃﾅﾝｽ画面");
+        add("ADR_MENT", {"Text1"},
+            "並べ替えの対象となるため､ひらがな又はｶﾀｶﾅ又はｱﾙﾌｧﾍﾞｯﾄで入力して下さい", "",
+            "名前入力");
         add("ADR_MENT", {"Text2"}, "電話番号やﾒｰﾙｱﾄﾞﾚｽなどの情報を入れて下さい", "", "電話入力");
         add("ADR_MENT", {"Text3"}, "住所などの情報内容を入れて下さい", "", "内容入力");
         add("ADR_MENT", {"Command1"}, "何もしないで前画面に戻ります", "", "戻るﾎﾞﾀﾝ");
@@ -45,8 +48,8 @@ const std::map<Key, HelpEntry>& table() {
             "入力項目名が既存である時に変更登録して前画面に移ります", "登録ﾎﾞﾀﾝ");
         add("ADR_MENT", {"Command3"}, "ﾃﾞｰﾀを削除して前画面に戻ります", "", "削除ﾎﾞﾀﾝ");
 
-        add("ADR_COLR", {"", "Picture1", "Label3", "Label4"}, "各画面ｺﾝﾄﾛｰﾙの配色設定を行います", "",
-            "配色画面");
+        add("ADR_COLR", {"", "Picture1", "Label3", "Label4"}, "各画面ｺﾝﾄﾛｰﾙの配色設定を行います",
+            "", "配色画面");
         add("ADR_COLR", {"Option1", "Label2"}, "配色を設定したい画面のｺﾝﾄﾛｰﾙを選択します", "",
             "配色選択ｵﾌﾟｼｮﾝ");
         add("ADR_COLR", {"Label1"}, "左のｵﾌﾟｼｮﾝで選択した配色を設定します", "", "配色設定ﾗﾍﾞﾙ");
@@ -59,7 +62,7 @@ const std::map<Key, HelpEntry>& table() {
 
 // Watches one widget (and, for a scroll area, its viewport) for the help gesture.
 class HelpFilter final : public QObject {
-public:
+  public:
     HelpFilter(const HelpEntry& entry, QObject* parent) : QObject(parent), entry_(entry) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -79,7 +82,7 @@ public:
         return false;
     }
 
-private:
+  private:
     const HelpEntry& entry_;
     bool suppressMenu_ = false;
 };
@@ -87,7 +90,16 @@ private:
 void watch(QWidget* w, const HelpEntry& entry) {
     auto* filter = new HelpFilter(entry, w);
     w->installEventFilter(filter);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        area->viewport()->installEventFilter(filter);
+    // The grid's row selectors and column headers are part of the grid: the
+    // row selector is where its help tells the user to double-click.
+    if (auto* table = qobject_cast<QTableView*>(w)) {
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->installEventFilter(filter);
+            header->viewport()->installEventFilter(filter);
+        }
+    }
 }
 
 }  // namespace
@@ -99,7 +111,8 @@ const HelpEntry* helpEntry(const QString& screen, const QString& control) {
 
 bool CONTEXT_HELP(const HelpEntry& entry, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (button != Qt::RightButton || modifiers != Qt::ShiftModifier) return false;
-    const QString text = entry.second.isEmpty() ? entry.first : entry.first + QStringLiteral("\r\n") + entry.second;
+    const QString text =
+        entry.second.isEmpty() ? entry.first : entry.first + QStringLiteral("\r\n") + entry.second;
     MSG_TITLED(text, entry.title);
     return true;
 }

@@ -27,12 +27,10 @@ class AdrColr : public ChildScreen {
     explicit AdrColr(QWidget* parent = nullptr);
 
     void load();
-    void afterShown() {}
 
     std::int16_t currentRole() const { return CURRENT_ROLE; }
     // Colour number sample Label2(role) shows, as loaded or picked.
     std::uint32_t sampleColour(int role) const;
-    // Height of the window with the caption and borders of a child window.
 
   protected:
     void onResize() override;

@@ -168,7 +168,11 @@ void AdrList::applyColours() {
         setRole(box, QPalette::Base, toQColor(colorNumber(kInputBackground)));
         setRole(box, QPalette::Text, toQColor(colorNumber(kInputText)));
     }
-    setRole(dataGrid1_, QPalette::Base, toQColor(colorNumber(kListBackground)));
+    const QColor listBackground = toQColor(colorNumber(kListBackground));
+    setRole(dataGrid1_, QPalette::Base, listBackground);
+    // The headers fill what no section covers from the window colour: the grid's
+    // own background there, not the screen's showing through.
+    setRole(dataGrid1_, QPalette::Window, listBackground);
     setRole(dataGrid1_, QPalette::Text, toQColor(colorNumber(kListText)));
 }
 

@@ -7,23 +7,6 @@
 
 namespace adr {
 
-void bindValues(sqlite3_stmt* stmt, const QVariantList& params, int firstIndex) {
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        const int at = firstIndex + static_cast<int>(i);
-        if (v.isNull()) {
-            sqlite3_bind_null(stmt, at);
-        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(stmt, at, v.toLongLong());
-        } else {
-            const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text64(stmt, at, utf8.constData(),
-                                static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
-                                SQLITE_UTF8);
-        }
-    }
-}
-
 PreparedStatement::PreparedStatement(Connection& connection, const QString& sql)
     : file_(connection.file()) {
     sqlite3* db = connection.handle();
@@ -70,7 +53,7 @@ PreparedStatement::Run::Run(PreparedStatement& statement, const QVariantList& pa
         throw DbError(SQLITE_MISUSE, QStringLiteral("statement is not prepared"), s_.file_);
     sqlite3_reset(s_.stmt_);
     sqlite3_clear_bindings(s_.stmt_);
-    bindValues(s_.stmt_, params);
+    bindParameters(s_.stmt_, params, s_.file_);
 }
 
 PreparedStatement::Run::~Run() { sqlite3_reset(s_.stmt_); }

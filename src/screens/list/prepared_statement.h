@@ -29,6 +29,7 @@ class PreparedStatement {
     // One execution: binds on creation, steps with next(), resets when it goes.
     class Run {
       public:
+        // Throws DbError, also when the number of values is not the statement's.
         Run(PreparedStatement& statement, const QVariantList& params);
         ~Run();
         Run(const Run&) = delete;
@@ -49,8 +50,5 @@ class PreparedStatement {
     sqlite3_stmt* stmt_ = nullptr;
     QString file_;
 };
-
-// Binds a list of values (text, integer, NULL for a default QVariant) to a statement.
-void bindValues(sqlite3_stmt* stmt, const QVariantList& params, int firstIndex = 1);
 
 }  // namespace adr

@@ -109,6 +109,30 @@ TEST_F(ListScreen, ColoursComeFromTheColourTable) {
     }
 }
 
+// What no row or column covers is the grid's background, not the screen's
+// showing through: below the last row selector and right of the last header.
+TEST_F(ListScreen, TheGridsEmptyAreasShowTheListBackground) {
+    sql(QStringLiteral("UPDATE 設定 SET 画面背景='255', ﾘｽﾄ背景='65280'"));
+    UNLOAD_ADR_LIST();
+    LOAD_COLORS();
+    SHOW_ADR_LIST();
+    QApplication::processEvents();
+    ASSERT_EQ(screen()->model()->rowCount(), 6);
+    QHeaderView* selectors = grid()->verticalHeader();
+    const QImage left = selectors->grab().toImage();
+    const int belowLastRow = selectors->sectionViewportPosition(5) + selectors->sectionSize(5) + 10;
+    ASSERT_LT(belowLastRow, left.height());
+    EXPECT_EQ(QColor(left.pixel(selectors->width() / 2, belowLastRow)).name().toStdString(),
+              "#00ff00");
+    const QImage whole = grid()->grab().toImage();
+    const int rightOfColumns = grid()->horizontalHeader()->length() + selectors->width() + 8;
+    ASSERT_LT(rightOfColumns, whole.width() - 4);
+    EXPECT_EQ(QColor(whole.pixel(rightOfColumns, grid()->horizontalHeader()->height() / 2))
+                  .name()
+                  .toStdString(),
+              "#00ff00");
+}
+
 TEST_F(ListScreen, GridShowsThreeColumnsWithARowSelectorAndNoEditing) {
     QAbstractItemModel* m = screen()->model();
     ASSERT_EQ(m->columnCount(), 3);
@@ -310,6 +334,9 @@ TEST_F(ListScreen, ShiftRightClickShowsTheHelpOfTheControl) {
         {button("Command1"), "語句抽出入力"},
         {button("Command2"), "配色ﾎﾞﾀﾝ"},
         {grid()->viewport(), "ﾃﾞｰﾀ一覧"},
+        // The row selectors and the column headers are the grid's too.
+        {grid()->verticalHeader()->viewport(), "ﾃﾞｰﾀ一覧"},
+        {grid()->horizontalHeader()->viewport(), "ﾃﾞｰﾀ一覧"},
         {screen()->control(QStringLiteral("Picture1")), "個人情報一覧画面"},
     };
     for (const Case& c : cases) {
