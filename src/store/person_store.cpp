@@ -9,6 +9,15 @@ namespace {
 
 QString table() { return ident(PERSON_TABLE); }
 
+// The grouping yields no row at all for an unknown name; only whether a row comes back counts.
+bool existsOn(Connection& db, const QString& name) {
+    ResultSet r = db.query(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1 WHERE 名前 = ? "
+                                          "GROUP BY 名前 ORDER BY 名前 ;")
+                               .arg(table()),
+                           {name});
+    return r.next();
+}
+
 }  // namespace
 
 std::optional<PersonEntry> readPerson(const QString& name) {
@@ -21,14 +30,12 @@ std::optional<PersonEntry> readPerson(const QString& name) {
 
 PersonWrite::PersonWrite() : db_(Connection::open(DB_CONNECT)) { transaction_.emplace(db_); }
 
-bool PersonWrite::exists(const QString& name) {
-    // The grouping yields no row at all for an unknown name; only whether a row comes back counts.
-    ResultSet r = db_.query(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1 WHERE 名前 = ? "
-                                           "GROUP BY 名前 ORDER BY 名前 ;")
-                                .arg(table()),
-                            {name});
-    return r.next();
+bool personExists(const QString& name) {
+    Connection db = Connection::open(DB_CONNECT);
+    return existsOn(db, name);
 }
+
+bool PersonWrite::exists(const QString& name) { return existsOn(db_, name); }
 
 void PersonWrite::insert(const QString& name, const QString& phone, const QString& memo) {
     db_.execute(QStringLiteral("INSERT INTO %1 (名前,電話,内容) VALUES ( ?,?,? );").arg(table()),

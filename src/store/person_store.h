@@ -17,6 +17,9 @@ struct PersonEntry {
 // nothing when there is none. Throws DbError.
 std::optional<PersonEntry> readPerson(const QString& name);
 
+// True when an entry has this name, in the name order; reads only. Throws DbError.
+bool personExists(const QString& name);
+
 // One store or delete: its own connection and one transaction, so the existence
 // test and the write see the same table and nothing is half written. Undone
 // unless commit() is called. Every call throws DbError.

@@ -12,6 +12,7 @@ namespace adr::test {
 
 MsgAnswer ScriptedMessages::show(const QString& text, const QString& title, MsgButtons buttons) {
     shown.push_back({text, title, buttons});
+    if (whileShown) whileShown(shown.back());
     if (answers.empty()) return MsgAnswer::Ok;
     const MsgAnswer a = answers.front();
     answers.pop_front();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "app/program_end.h"
@@ -29,6 +30,8 @@ public:
 
     std::vector<ShownMessage> shown;
     std::deque<MsgAnswer> answers;
+    // Runs while a box is "open", before it is answered.
+    std::function<void(const ShownMessage&)> whileShown;
 };
 
 // Records that the program ended instead of leaving.

@@ -154,7 +154,11 @@ void AdrMent::readEntry() {
     try {
         entry = readPerson(trimSpaces(text1_->text()));
     } catch (const DbError& e) {
-        MSG(QStringLiteral("%1から読み込めませんでした（%2）").arg(DB_FILE, e.reason()));
+        // Storing over an entry that could not be read would blank its phone and memo.
+        command2_->setEnabled(false);
+        command3_->setEnabled(false);
+        MSG(QStringLiteral("%1から読み込めませんでした（%2）。この画面では登録・削除できません")
+                .arg(DB_FILE, e.reason()));
     }
     text2_->setText(entry ? entry->phone : QString());
     memo_.load(*text3_, entry ? entry->memo : QString());
@@ -198,10 +202,16 @@ void AdrMent::store() {
     if (!fitsColumn(name, text1_, QStringLiteral("名前"))) return;
     const QString memo = trimSpaces(memo_.textToStore(*text3_));
     try {
+        // Asked before the write begins, so no lock is held while the question is open.
+        const bool confirmed = personExists(name);
+        if (confirmed &&
+            MSG(QStringLiteral("上書してよろしいですか?"), MsgButtons::OkCancel) != MsgAnswer::Ok)
+            return;
         PersonWrite write;
         if (write.exists(name)) {
-            if (MSG(QStringLiteral("上書してよろしいですか?"), MsgButtons::OkCancel) !=
-                MsgAnswer::Ok)
+            // Another program stored the name since the question: ask now after all.
+            if (!confirmed && MSG(QStringLiteral("上書してよろしいですか?"), MsgButtons::OkCancel) !=
+                                  MsgAnswer::Ok)
                 return;
             write.overwrite(name, phone, memo);
         } else {

@@ -246,6 +246,10 @@ TEST_F(EntryScreen, AnUnreadableTableIsReportedAndTheScreenOpensEmpty) {
     EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾍﾙﾌﾟ"));
     EXPECT_EQ(phoneBox(s)->text(), QString());
     EXPECT_EQ(memoBox(s)->toPlainText(), QString());
+    // Storing now would blank the entry that could not be read.
+    EXPECT_FALSE(s->control(QStringLiteral("Command2"))->isEnabled());
+    EXPECT_FALSE(s->control(QStringLiteral("Command3"))->isEnabled());
+    EXPECT_TRUE(s->control(QStringLiteral("Command1"))->isEnabled());
 }
 
 TEST_F(EntryScreen, ShiftRightClickShowsTheHelpOfTheControl) {

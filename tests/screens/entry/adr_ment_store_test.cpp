@@ -1,4 +1,8 @@
+#include <sqlite3.h>
+
+#include "app/globals.h"
 #include "entry_fixture.h"
+#include "store/connection.h"
 
 namespace adr::test {
 namespace {
@@ -38,6 +42,30 @@ TEST_F(EntryStore, AnExistingNameIsOverwrittenAfterOk) {
               (Row{QStringLiteral("ﾀﾅｶ"), QStringLiteral("06"), QStringLiteral("東京")}));
     EXPECT_EQ(allRows().size(), 7u);
     expectBackAtRebuiltList(list, QStringLiteral("ﾀﾅｶ"));
+}
+
+// While the question is open another program can still write to the file.
+TEST_F(EntryStore, TheOverwriteQuestionHoldsNoLockOnTheFile) {
+    addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), QStringLiteral("東京"));
+    AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
+    ASSERT_NE(s, nullptr);
+    type(phoneBox(s), QStringLiteral("06"));
+    int writesDuringQuestion = 0;
+    messages.whileShown = [&](const ShownMessage& m) {
+        if (m.text != kOverwrite) return;
+        Connection other = Connection::open(DB_CONNECT);
+        sqlite3_busy_timeout(other.handle(), 0);
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        other.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES ('ｻﾄｳ','','')"));
+        other.commit();
+        ++writesDuringQuestion;
+    };
+    pressStore(s);
+    messages.whileShown = nullptr;
+    EXPECT_EQ(writesDuringQuestion, 1);
+    EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
+              (Row{QStringLiteral("ﾀﾅｶ"), QStringLiteral("06"), QStringLiteral("東京")}));
+    EXPECT_TRUE(storedRow(QStringLiteral("ｻﾄｳ")).has_value());
 }
 
 TEST_F(EntryStore, CancelOnTheOverwriteQuestionWritesNothingAndKeepsTheTexts) {
