@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -62,6 +64,7 @@ AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
 }
 
 AdrMain::~AdrMain() {
+    qApp->removeEventFilter(this);
     // Closing the children activates others; no caption update may reach a half-destroyed frame.
     disconnect(mdi_, nullptr, this, nullptr);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
@@ -132,6 +135,39 @@ bool AdrMain::load() {
     return true;
 }
 
+namespace {
+
+// Keys with which a multiple-document frame switches or closes its children.
+bool isWindowKey(const QKeyEvent* e) {
+    if (!(e->modifiers() & Qt::ControlModifier)) return false;
+    switch (e->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_F4:
+        case Qt::Key_F6:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool AdrMain::eventFilter(QObject* watched, QEvent* event) {
+    // The child screens are left through their own buttons only: another screen
+    // brought to the front over an open entry would pile screens up.
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
+        isWindowKey(static_cast<QKeyEvent*>(event))) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
     // A screen already open is brought to the front. Adding it again would move it
     // into a second window and leave the first one empty; Qt then recurses until
@@ -145,6 +181,8 @@ QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
         }
     }
     QMdiSubWindow* sub = mdi_->addSubWindow(screen, Qt::FramelessWindowHint);
+    // Installed again after the area's own filter, so it runs first.
+    qApp->installEventFilter(this);
     connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);

@@ -37,6 +37,7 @@ class AdrMain : public QMainWindow {
     Twips storedGeometry() const;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
 #include <functional>
@@ -290,6 +291,38 @@ TEST_F(Frame, TheChildCaptionFollowsTheFramesInBrackets) {
     QApplication::processEvents();
     EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("配色")))
         << frame->windowTitle().toStdString();
+}
+
+}  // namespace
+}  // namespace adr::test
+
+namespace adr::test {
+namespace {
+
+// The child screens are left through their own buttons only: the window keys
+// of a multiple-document frame neither switch nor close them.
+TEST_F(Frame, WindowKeysNeitherSwitchNorCloseTheChildScreens) {
+    AdrMain* frame = start();
+    ASSERT_NE(frame, nullptr);
+    SHOW_ADR_MENT();
+    QMdiSubWindow* entry = frame->mdiArea()->activeSubWindow();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->widget()->objectName(), QStringLiteral("ADR_MENT"));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Tab, Qt::ControlModifier},
+                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+                {Qt::Key_F6, Qt::ControlModifier},
+                {Qt::Key_F4, Qt::ControlModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : entry->widget();
+        QTest::keyClick(focus, k.key, k.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->mdiArea()->activeSubWindow(), entry);
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
+    }
 }
 
 }  // namespace
