@@ -18,6 +18,7 @@
 #include "ui/fonts.h"
 #include "ui/help.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/twips.h"
 
 namespace adr {
@@ -27,16 +28,12 @@ namespace {
 constexpr double kRolePitch = 600;
 
 void setBackground(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
+    setPaletteColour(w, QPalette::Window, colour);
     w->setAutoFillBackground(true);
 }
 
 void setForeground(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
+    setPaletteColour(w, QPalette::WindowText, colour);
 }
 
 // Buttons keep the system colours whatever the screen's background is: every
@@ -159,8 +156,8 @@ void AdrColr::load() {
         samples_[static_cast<size_t>(i)]->setText(QString());
         setSample(i, colorNumber(i));
     }
-    const QColor back = toQColor(colorNumber(0));
-    const QColor guidance = toQColor(colorNumber(1));
+    const QColor back = toQColor(colorNumber(SCREEN_BACK));
+    const QColor guidance = toQColor(colorNumber(GUIDANCE_TEXT));
     setBackground(this, back);
     setBackground(picture1_, back);
     for (QLabel* hint : {label3_, label4_}) {

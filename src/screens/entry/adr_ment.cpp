@@ -1,6 +1,5 @@
 #include "screens/entry/adr_ment.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "store/person_store.h"
 #include "ui/help.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
 #include "ui/trim.h"
@@ -23,12 +23,6 @@ namespace adr {
 
 namespace {
 
-// Colour roles of COLOR_TABLE this screen uses.
-constexpr int SCREEN_BACK = 0;
-constexpr int GUIDANCE_TEXT = 1;
-constexpr int INPUT_BACK = 4;
-constexpr int INPUT_TEXT = 5;
-
 // Characters, not UTF-16 units: "𠮷" is one.
 qsizetype characterCount(QStringView text) {
     qsizetype n = 0;
@@ -38,19 +32,12 @@ qsizetype characterCount(QStringView text) {
 }
 
 void setColours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
-    QPalette p = w->palette();
-    for (const auto& [colourRole, tableRole] : roles)
-        p.setColor(colourRole, toQColor(colorNumber(tableRole)));
-    w->setPalette(p);
+    for (const auto& [paletteRole, colourRole] : roles) setPaletteRole(w, paletteRole, colourRole);
 }
 
-// Frames and buttons are drawn from the window colour: they keep the system one,
-// whatever the panel behind them has, so a box stays visible on a black panel.
 template <typename W>
 W* withSystemFrame(W* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    w->setPalette(p);
+    keepSystemFrame(w);
     return w;
 }
 

@@ -1,6 +1,6 @@
 #include "screens/list/adr_list.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -18,6 +18,7 @@
 #include "ui/fonts.h"
 #include "ui/help.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
 #include "ui/trim.h"
@@ -28,20 +29,9 @@ namespace adr {
 
 namespace {
 
-// Colour roles of COLOR_TABLE.
-constexpr int kScreenBackground = 0;
-constexpr int kListBackground = 2;
-constexpr int kListText = 3;
-constexpr int kInputBackground = 4;
-constexpr int kInputText = 5;
 
 constexpr std::uint32_t kStripDesignColour = 14737632;  // light grey until the colours are applied
 
-void setRole(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(role, colour);
-    w->setPalette(p);
-}
 
 QPushButton* button(const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -53,9 +43,7 @@ QPushButton* button(const QString& caption, QWidget* parent) {
 TextBox* textBox(QWidget* parent) {
     auto* t = new TextBox(parent);
     t->setFont(gothicFont(9.75));
-    // The border is drawn from the window colour: keep the system's, so the box
-    // stays visible on a dark screen.
-    setRole(t, QPalette::Window, QApplication::palette().color(QPalette::Window));
+    keepSystemFrame(t);
     return t;
 }
 
@@ -76,7 +64,7 @@ AdrList::AdrList(QWidget* parent)
       model_(new PersonListModel(*list_, this)) {
     setWindowTitle(QStringLiteral("個人情報ﾘｽﾄ"));
     resize(toPixels(9660), toPixels(6975));
-    setRole(this, QPalette::Window, toQColor(0));
+    setPaletteColour(this, QPalette::Window, toQColor(0));
 
     controls_.add(adodc1_, QStringLiteral("Adodc1"), ControlKind::DataControl);
     controls_.add(dataGrid1_, QStringLiteral("DataGrid1"), ControlKind::DataGrid);
@@ -98,7 +86,7 @@ AdrList::AdrList(QWidget* parent)
     picture1_->setFrameShape(QFrame::NoFrame);
     picture1_->setAutoFillBackground(true);
     picture1_->setFocusPolicy(Qt::NoFocus);
-    setRole(picture1_, QPalette::Window, toQColor(kStripDesignColour));
+    setPaletteColour(picture1_, QPalette::Window, toQColor(kStripDesignColour));
     setTwipsGeometry(picture1_, 0, 0, 9615, 375);
     setTwipsGeometry(command3_, 2520, 0, 975, 375);
     setTwipsGeometry(text2_, 0, 0, 2500, 405);
@@ -161,19 +149,19 @@ void AdrList::afterShown() {
 }
 
 void AdrList::applyColours() {
-    const QColor screen = toQColor(colorNumber(kScreenBackground));
-    setRole(this, QPalette::Window, screen);
-    setRole(picture1_, QPalette::Window, screen);
+    const QColor screen = toQColor(colorNumber(SCREEN_BACK));
+    setPaletteColour(this, QPalette::Window, screen);
+    setPaletteColour(picture1_, QPalette::Window, screen);
     for (TextBox* box : {text1_, text2_}) {
-        setRole(box, QPalette::Base, toQColor(colorNumber(kInputBackground)));
-        setRole(box, QPalette::Text, toQColor(colorNumber(kInputText)));
+        setPaletteColour(box, QPalette::Base, toQColor(colorNumber(INPUT_BACK)));
+        setPaletteColour(box, QPalette::Text, toQColor(colorNumber(INPUT_TEXT)));
     }
-    const QColor listBackground = toQColor(colorNumber(kListBackground));
-    setRole(dataGrid1_, QPalette::Base, listBackground);
+    const QColor listBackground = toQColor(colorNumber(LIST_BACK));
+    setPaletteColour(dataGrid1_, QPalette::Base, listBackground);
     // The headers fill what no section covers from the window colour: the grid's
     // own background there, not the screen's showing through.
-    setRole(dataGrid1_, QPalette::Window, listBackground);
-    setRole(dataGrid1_, QPalette::Text, toQColor(colorNumber(kListText)));
+    setPaletteColour(dataGrid1_, QPalette::Window, listBackground);
+    setPaletteColour(dataGrid1_, QPalette::Text, toQColor(colorNumber(LIST_TEXT)));
 }
 
 void AdrList::onResize() {

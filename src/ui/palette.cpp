@@ -1,0 +1,24 @@
+#include "ui/palette.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "store/colors.h"
+
+namespace adr {
+
+void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole) {
+    setPaletteColour(w, role, toQColor(colorNumber(colourRole)));
+}
+
+void keepSystemFrame(QWidget* w) {
+    setPaletteColour(w, QPalette::Window, QApplication::palette().color(QPalette::Window));
+}
+
+}  // namespace adr

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+namespace adr {
+
+// Sets one colour of a widget's palette.
+void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour);
+// The same from a colour role of COLOR_TABLE.
+void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole);
+
+// Frames and buttons are drawn from the window colour: they keep the system one,
+// whatever the panel behind them has, so a box stays visible on a black panel.
+void keepSystemFrame(QWidget* w);
+
+}  // namespace adr
