@@ -144,9 +144,7 @@ Person person(std::uint64_t i) {
     Person p;
     const std::uint64_t c = i / 4;
     switch (i % 4) {
-        case 0:
-            p.name = pick(surnames()) + pick(givenNames()) + code(c, kana(), 4);
-            break;
+        case 0: p.name = pick(surnames()) + pick(givenNames()) + code(c, kana(), 4); break;
         case 1:
             p.name = code(c, kana(), 4) + QStringLiteral("・") + pick(kana()) + pick(kana());
             break;
@@ -159,17 +157,10 @@ Person person(std::uint64_t i) {
             break;
     }
     switch (rng() % 4) {
-        case 0:
-            p.phone = QStringLiteral("03-%1-%2").arg(digits(4), digits(4));
-            break;
-        case 1:
-            p.phone = QStringLiteral("090-%1-%2").arg(digits(4), digits(4));
-            break;
-        case 2:
-            p.phone = QStringLiteral("user%1@example.jp").arg(i);
-            break;
-        default:
-            break;
+        case 0: p.phone = QStringLiteral("03-%1-%2").arg(digits(4), digits(4)); break;
+        case 1: p.phone = QStringLiteral("090-%1-%2").arg(digits(4), digits(4)); break;
+        case 2: p.phone = QStringLiteral("user%1@example.jp").arg(i); break;
+        default: break;
     }
     QString memo = pick(places()) + QString::number(rng() % 9 + 1) + QStringLiteral("丁目") +
                    QString::number(rng() % 30 + 1) + QStringLiteral("番") +

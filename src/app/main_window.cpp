@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -144,10 +144,8 @@ bool isWindowKey(const QKeyEvent* e) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
         case Qt::Key_F4:
-        case Qt::Key_F6:
-            return true;
-        default:
-            return false;
+        case Qt::Key_F6: return true;
+        default: return false;
     }
 }
 

@@ -9,7 +9,7 @@ namespace adr {
 namespace {
 
 class RealEnd final : public ProgramEnd {
-public:
+  public:
     void end() override {
         // No close handler may run (the frame would store its geometry again):
         // leave at once. Every connection is closed by then, so nothing is lost.

@@ -5,7 +5,7 @@ namespace adr {
 // Ending the program is immediate: open windows are closed without running
 // their handlers. Tests install a recorder instead and check PROGRAM_ENDED().
 class ProgramEnd {
-public:
+  public:
     virtual ~ProgramEnd() = default;
     virtual void end() = 0;
 };

@@ -4,12 +4,11 @@
 #include <unicode/ucol.h>
 #include <unicode/uvernum.h>
 
+#include <QString>
 #include <cstring>
 #include <memory>
-#include <string>
-
-#include <QString>
 #include <stdexcept>
+#include <string>
 
 #include "store/text_fold.h"
 
@@ -113,10 +112,9 @@ void registerJapanese(sqlite3* db) {
 }
 
 int compareJapanese(QStringView a, QStringView b) {
-    return static_cast<int>(ucol_strcoll(prototype(), reinterpret_cast<const UChar*>(a.utf16()),
-                                         static_cast<int32_t>(a.size()),
-                                         reinterpret_cast<const UChar*>(b.utf16()),
-                                         static_cast<int32_t>(b.size())));
+    return static_cast<int>(ucol_strcoll(
+        prototype(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
+        reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size())));
 }
 
 std::int32_t collatorVersion() {

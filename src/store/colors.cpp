@@ -18,7 +18,8 @@ const QString kColorQuery = QStringLiteral(
     "収入ｸﾞﾗﾌ,支出ｸﾞﾗﾌ FROM 設定 ;");
 
 void failAndEnd(const QString& what, const DbError& e) {
-    MSG(QStringLiteral("%1の%2（%3）。処理を続行できないので終了します").arg(DB_FILE, what, e.reason()));
+    MSG(QStringLiteral("%1の%2（%3）。処理を続行できないので終了します")
+            .arg(DB_FILE, what, e.reason()));
     END_PROGRAM();
 }
 
@@ -49,7 +50,8 @@ void LOAD_COLORS() {
     }
     try {
         if (!row.next()) return;  // no row: COLOR_TABLE stays as it was
-        for (int i = 0; i < COLOR_ROLES; ++i) COLOR_TABLE[static_cast<size_t>(i)] = trimSpaces(row.text(i));
+        for (int i = 0; i < COLOR_ROLES; ++i)
+            COLOR_TABLE[static_cast<size_t>(i)] = trimSpaces(row.text(i));
     } catch (const DbError& e) {
         failAndEnd(QStringLiteral("配色の表（設定）を読み込めません"), e);
     }

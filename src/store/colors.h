@@ -9,16 +9,16 @@ namespace adr {
 
 // The colour roles of COLOR_TABLE, in the order of the colour table's columns.
 enum ColourRole : int {
-    SCREEN_BACK = 0,   // 画面背景
-    GUIDANCE_TEXT,     // ｶﾞｲﾀﾞﾝｽ
-    LIST_BACK,         // ﾘｽﾄ背景
-    LIST_TEXT,         // ﾘｽﾄ文字
-    INPUT_BACK,        // 入力背景
-    INPUT_TEXT,        // 入力文字
-    OPTION_BACK,       // ｵﾌﾟｼｮﾝ背景
-    OPTION_TEXT,       // ｵﾌﾟｼｮﾝ文字
-    INCOME_GRAPH,      // 収入ｸﾞﾗﾌ
-    EXPENSE_GRAPH,     // 支出ｸﾞﾗﾌ
+    SCREEN_BACK = 0,  // 画面背景
+    GUIDANCE_TEXT,    // ｶﾞｲﾀﾞﾝｽ
+    LIST_BACK,        // ﾘｽﾄ背景
+    LIST_TEXT,        // ﾘｽﾄ文字
+    INPUT_BACK,       // 入力背景
+    INPUT_TEXT,       // 入力文字
+    OPTION_BACK,      // ｵﾌﾟｼｮﾝ背景
+    OPTION_TEXT,      // ｵﾌﾟｼｮﾝ文字
+    INCOME_GRAPH,     // 収入ｸﾞﾗﾌ
+    EXPENSE_GRAPH,    // 支出ｸﾞﾗﾌ
 };
 
 // Reads the colour row into COLOR_TABLE; re-creates a missing colour table.

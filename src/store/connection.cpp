@@ -34,12 +34,8 @@ void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QStrin
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::UInt:
-            case QMetaType::Bool:
-                sqlite3_bind_int64(stmt, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(stmt, at, v.toDouble());
-                break;
+            case QMetaType::Bool: sqlite3_bind_int64(stmt, at, v.toLongLong()); break;
+            case QMetaType::Double: sqlite3_bind_double(stmt, at, v.toDouble()); break;
             default: {
                 const QByteArray utf8 = v.toString().toUtf8();
                 sqlite3_bind_text64(stmt, at, utf8.constData(),

@@ -18,29 +18,20 @@ bool DbError::isMissingTable() const {
 QString DbError::reason() const {
     switch (code_ & 0xff) {
         case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            return QStringLiteral("データベースではないか、壊れています");
+        case SQLITE_CORRUPT: return QStringLiteral("データベースではないか、壊れています");
         case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return QStringLiteral("使用する権限がありません");
-        case SQLITE_CANTOPEN:
-            return QStringLiteral("ファイルを開けません");
+        case SQLITE_AUTH: return QStringLiteral("使用する権限がありません");
+        case SQLITE_CANTOPEN: return QStringLiteral("ファイルを開けません");
         case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("ほかのプログラムが使用中です");
-        case SQLITE_READONLY:
-            return QStringLiteral("書き込みできません");
-        case SQLITE_FULL:
-            return QStringLiteral("ディスクの空きがありません");
-        case SQLITE_IOERR:
-            return QStringLiteral("読み書きに失敗しました");
+        case SQLITE_LOCKED: return QStringLiteral("ほかのプログラムが使用中です");
+        case SQLITE_READONLY: return QStringLiteral("書き込みできません");
+        case SQLITE_FULL: return QStringLiteral("ディスクの空きがありません");
+        case SQLITE_IOERR: return QStringLiteral("読み書きに失敗しました");
         case SQLITE_CONSTRAINT:
             if (isUniqueViolation()) return QStringLiteral("同じ名前がすでに登録されています");
             return QStringLiteral("データの制約に反します");
-        case SQLITE_TOOBIG:
-            return QStringLiteral("データが大きすぎます");
-        default:
-            return QStringLiteral("データベースの処理に失敗しました（%1）").arg(detail_);
+        case SQLITE_TOOBIG: return QStringLiteral("データが大きすぎます");
+        default: return QStringLiteral("データベースの処理に失敗しました（%1）").arg(detail_);
     }
 }
 

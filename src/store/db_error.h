@@ -8,7 +8,7 @@ namespace adr {
 // A failure of the database layer: SQLite's result code and message, and the
 // file it concerns.
 class DbError : public std::runtime_error {
-public:
+  public:
     DbError(int code, const QString& detail, const QString& file = {});
 
     int code() const { return code_; }
@@ -20,7 +20,7 @@ public:
     // What went wrong, in words the user reads.
     QString reason() const;
 
-private:
+  private:
     int code_;
     QString detail_;
     QString file_;

@@ -13,19 +13,13 @@ namespace adr {
 QString fileErrorReason(int err) {
     switch (err) {
         case EACCES:
-        case EPERM:
-            return QStringLiteral("使用する権限がありません");
-        case EROFS:
-            return QStringLiteral("書き込みできません");
+        case EPERM: return QStringLiteral("使用する権限がありません");
+        case EROFS: return QStringLiteral("書き込みできません");
         case ENOSPC:
-        case EDQUOT:
-            return QStringLiteral("ディスクの空きがありません");
-        case EEXIST:
-            return QStringLiteral("同じ名前のファイルがあります");
-        case ENOENT:
-            return QStringLiteral("ファイルがありません");
-        case EBUSY:
-            return QStringLiteral("ほかのプログラムが使用中です");
+        case EDQUOT: return QStringLiteral("ディスクの空きがありません");
+        case EEXIST: return QStringLiteral("同じ名前のファイルがあります");
+        case ENOENT: return QStringLiteral("ファイルがありません");
+        case EBUSY: return QStringLiteral("ほかのプログラムが使用中です");
         default:
             return QStringLiteral("ファイルを操作できません（%1）")
                 .arg(QString::fromLocal8Bit(std::strerror(err)));

@@ -38,14 +38,10 @@ JetError::JetError(Kind kind, const QString& file, const QString& object)
 
 QString JetError::reason() const {
     switch (kind_) {
-        case Kind::NotAJetFile:
-            return QStringLiteral("データベースではありません");
-        case Kind::Unreadable:
-            return QStringLiteral("データベースが壊れているため読み込めません");
-        case Kind::MissingTable:
-            return QStringLiteral("表がありません");
-        case Kind::MissingColumn:
-            return QStringLiteral("列「%1」がありません").arg(object_);
+        case Kind::NotAJetFile: return QStringLiteral("データベースではありません");
+        case Kind::Unreadable: return QStringLiteral("データベースが壊れているため読み込めません");
+        case Kind::MissingTable: return QStringLiteral("表がありません");
+        case Kind::MissingColumn: return QStringLiteral("列「%1」がありません").arg(object_);
         case Kind::BadValue:
             return QStringLiteral("列「%1」を読み込めない行があります").arg(object_);
     }

@@ -11,12 +11,14 @@ namespace adr {
 namespace {
 
 // Full-width katakana for U+FF61..U+FF9F; the two sound marks become combining.
+// clang-format off
 constexpr char16_t kHalfKana[] = {
     u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ',
     u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ',
     u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ',
     u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ',
     u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'\u3099', u'\u309A'};
+// clang-format on
 static_assert(sizeof(kHalfKana) / sizeof(kHalfKana[0]) == 0xFF9F - 0xFF61 + 1);
 
 char32_t smallToNormal(char32_t c) {
@@ -38,14 +40,21 @@ char32_t smallToNormal(char32_t c) {
 }
 
 char32_t foldSingle(char32_t c) {
-    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
-    else if (c == 0x3000) c = u' ';
-    else if (c >= 0xFF61 && c <= 0xFF9F) c = kHalfKana[c - 0xFF61];
-    else if (c == 0x309B) c = 0x3099;
-    else if (c == 0x309C) c = 0x309A;
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        c -= 0xFEE0;
+    else if (c == 0x3000)
+        c = u' ';
+    else if (c >= 0xFF61 && c <= 0xFF9F)
+        c = kHalfKana[c - 0xFF61];
+    else if (c == 0x309B)
+        c = 0x3099;
+    else if (c == 0x309C)
+        c = 0x309A;
     c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-    if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;
-    else if (c == 0x30FD || c == 0x30FE) c -= 0x60;
+    if (c >= 0x30A1 && c <= 0x30F6)
+        c -= 0x60;
+    else if (c == 0x30FD || c == 0x30FE)
+        c -= 0x60;
     return smallToNormal(c);
 }
 
@@ -66,14 +75,15 @@ struct FoldTable {
             if (first >= 0x3040 && first <= 0x30FF && U_SUCCESS(status)) {
                 UChar buf[4];
                 UErrorCode err = U_ZERO_ERROR;
-                const int32_t n = unorm2_getRawDecomposition(nfd, static_cast<UChar32>(first),
-                                                             buf, 4, &err);
+                const int32_t n =
+                    unorm2_getRawDecomposition(nfd, static_cast<UChar32>(first), buf, 4, &err);
                 if (U_SUCCESS(err) && n == 2) {
                     first = foldSingle(buf[0]);
                     second = buf[1];
                 }
             }
-            entry[c] = static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(second) << 16);
+            entry[c] =
+                static_cast<std::uint32_t>(first) | (static_cast<std::uint32_t>(second) << 16);
         }
     }
 };

@@ -11,7 +11,7 @@ namespace adr {
 // controls in definition order and its layout record.
 class ChildScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ChildScreen(const QString& screenName, QWidget* parent = nullptr);
 
     const QString& screenName() const { return screenName_; }
@@ -30,10 +30,10 @@ public:
     void LW_COMMON_GET();
     void LW_COMMON_PUT();
 
-signals:
+  signals:
     void captionChanged(const QString& caption);
 
-protected:
+  protected:
     // Called on every resize once the load has finished.
     virtual void onResize() {}
     void setLoaded() { loaded_ = true; }
@@ -42,7 +42,7 @@ protected:
 
     ControlList controls_;
 
-private:
+  private:
     QString screenName_;
     LayoutRecord layout_;
     bool loaded_ = false;

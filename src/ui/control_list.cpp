@@ -22,7 +22,8 @@ QObject* ControlList::add(QObject* object, const QString& name, ControlKind kind
 
 int ControlList::positionOf(const QString& name, int index) const {
     for (int p = 0; p < count(); ++p)
-        if (controls_[static_cast<size_t>(p)].name == name && controls_[static_cast<size_t>(p)].index == index)
+        if (controls_[static_cast<size_t>(p)].name == name &&
+            controls_[static_cast<size_t>(p)].index == index)
             return p;
     return -1;
 }

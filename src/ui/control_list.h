@@ -37,7 +37,7 @@ struct Control {
 // A screen's controls in the order of its definition. The proportional layout,
 // the input check and the context help walk this list.
 class ControlList {
-public:
+  public:
     // Adds the control, sets its object name and returns it for chaining.
     QObject* add(QObject* object, const QString& name, ControlKind kind, int index = -1);
 
@@ -50,7 +50,7 @@ public:
     auto begin() const { return controls_.begin(); }
     auto end() const { return controls_.end(); }
 
-private:
+  private:
     std::vector<Control> controls_;
 };
 

@@ -15,10 +15,8 @@ bool isMeasuredKind(ControlKind kind) {
         case ControlKind::CommandButton:
         case ControlKind::OptionButton:
         case ControlKind::CheckBox:
-        case ControlKind::PictureBox:
-            return true;
-        default:
-            return false;
+        case ControlKind::PictureBox: return true;
+        default: return false;
     }
 }
 

@@ -8,14 +8,14 @@ namespace adr {
 namespace {
 
 class BoxMessages final : public MessageService {
-public:
+  public:
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override {
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(QMessageBox::NoIcon, title, shown,
-                        buttons == MsgButtons::Ok ? QMessageBox::Ok
-                                                  : QMessageBox::Ok | QMessageBox::Cancel,
-                        QApplication::activeWindow());
+        QMessageBox box(
+            QMessageBox::NoIcon, title, shown,
+            buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
+            QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
     }

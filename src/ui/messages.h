@@ -10,7 +10,7 @@ enum class MsgAnswer { Ok, Cancel };
 // Every message box of the program goes through this service, so tests can
 // script the answers and read what was shown.
 class MessageService {
-public:
+  public:
     virtual ~MessageService() = default;
     virtual MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) = 0;
 };

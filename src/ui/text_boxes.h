@@ -9,19 +9,19 @@ namespace adr {
 // replaces it.
 class TextBox : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     using QLineEdit::QLineEdit;
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
 class MemoBox : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     using QPlainTextEdit::QPlainTextEdit;
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 

@@ -317,7 +317,8 @@ TEST_F(Frame, WindowKeysNeitherSwitchNorCloseTheChildScreens) {
                 {Qt::Key_F4, Qt::ControlModifier}};
     for (const auto& k : keys) {
         SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
-        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : entry->widget();
+        QWidget* focus =
+            QApplication::focusWidget() ? QApplication::focusWidget() : entry->widget();
         QTest::keyClick(focus, k.key, k.modifiers);
         QApplication::processEvents();
         EXPECT_EQ(frame->mdiArea()->activeSubWindow(), entry);

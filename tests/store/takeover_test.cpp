@@ -83,9 +83,7 @@ struct WindowWatch {
                 labelGeometry = w.label1()->geometry();
                 labelAtShow = w.label1()->text();
                 break;
-            case CnvtEvent::Progress:
-                labels << w.label1()->text();
-                break;
+            case CnvtEvent::Progress: labels << w.label1()->text(); break;
             case CnvtEvent::Closing:
                 ++closed;
                 labelAtClose = w.label1()->text();

@@ -22,7 +22,7 @@ struct ShownMessage {
 
 // Records every message box and answers from a script (OK when it runs out).
 class ScriptedMessages final : public MessageService {
-public:
+  public:
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override;
     void answer(MsgAnswer a) { answers.push_back(a); }
     QStringList texts() const;
@@ -36,7 +36,7 @@ public:
 
 // Records that the program ended instead of leaving.
 class RecordedEnd final : public ProgramEnd {
-public:
+  public:
     void end() override { ++count; }
     int count = 0;
 };
@@ -44,7 +44,7 @@ public:
 // Each test runs in a fresh empty working directory with scripted messages;
 // the windows of the run are dropped afterwards.
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

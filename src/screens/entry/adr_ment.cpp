@@ -197,8 +197,8 @@ void AdrMent::store() {
         PersonWrite write;
         if (write.exists(name)) {
             // Another program stored the name since the question: ask now after all.
-            if (!confirmed && MSG(QStringLiteral("上書してよろしいですか?"), MsgButtons::OkCancel) !=
-                                  MsgAnswer::Ok)
+            if (!confirmed && MSG(QStringLiteral("上書してよろしいですか?"),
+                                  MsgButtons::OkCancel) != MsgAnswer::Ok)
                 return;
             write.overwrite(name, phone, memo);
         } else {

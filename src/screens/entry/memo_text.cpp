@@ -12,11 +12,8 @@ QString memoBoxText(const QPlainTextEdit& box) {
             case QChar::ParagraphSeparator:
             case QChar::LineSeparator:
             case 0xFDD0:  // frame start and end marks of the document
-            case 0xFDD1:
-                c = u'\n';
-                break;
-            default:
-                break;
+            case 0xFDD1: c = u'\n'; break;
+            default: break;
         }
     }
     return text;

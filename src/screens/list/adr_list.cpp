@@ -29,9 +29,7 @@ namespace adr {
 
 namespace {
 
-
 constexpr std::uint32_t kStripDesignColour = 14737632;  // light grey until the colours are applied
-
 
 QPushButton* button(const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);

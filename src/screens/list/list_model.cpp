@@ -22,14 +22,10 @@ QVariant PersonListModel::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return QString();  // the row selector carries no numbers
     switch (section) {
-        case 0:
-            return QStringLiteral("名前");
-        case 1:
-            return QStringLiteral("電話");
-        case 2:
-            return QStringLiteral("内容");
-        default:
-            return {};
+        case 0: return QStringLiteral("名前");
+        case 1: return QStringLiteral("電話");
+        case 2: return QStringLiteral("内容");
+        default: return {};
     }
 }
 
@@ -78,14 +74,10 @@ QVariant PersonListModel::data(const QModelIndex& index, int role) const {
     const PersonRow* r = rowAt(index.row());
     if (!r || !r->found) return QString();
     switch (index.column()) {
-        case 0:
-            return gridText(r->name);
-        case 1:
-            return gridText(r->phone);
-        case 2:
-            return gridText(r->memo);
-        default:
-            return {};
+        case 0: return gridText(r->name);
+        case 1: return gridText(r->phone);
+        case 2: return gridText(r->memo);
+        default: return {};
     }
 }
 
