@@ -87,9 +87,11 @@ AdrList::AdrList(QWidget* parent)
     setPaletteColour(picture1_, QPalette::Window, toQColor(kStripDesignColour));
     setTwipsGeometry(picture1_, 0, 0, 9615, 375);
     setTwipsGeometry(command3_, 2520, 0, 975, 375);
-    setTwipsGeometry(text2_, 0, 0, 2500, 405);
+    // The boxes stand as high as the strip: at their 405 twips the strip would cut off
+    // their lower border.
+    setTwipsGeometry(text2_, 0, 0, 2500, 375);
     setTwipsGeometry(command2_, 8640, 0, 975, 375);
-    setTwipsGeometry(text1_, 3480, 0, 2500, 405);
+    setTwipsGeometry(text1_, 3480, 0, 2500, 375);
     setTwipsGeometry(command1_, 6000, 0, 975, 375);
 
     // Tab order: Text2, Command3, Text1, Command1, (Picture1), Command2, DataGrid1.

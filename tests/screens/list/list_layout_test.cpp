@@ -13,8 +13,8 @@ struct Design {
 // The strip and the controls in it (positions relative to the strip).
 constexpr Design kDesign[] = {
     {"Picture1", 0, 9615, 0, 375}, {"Command3", 2520, 975, 0, 375},
-    {"Text2", 0, 2500, 0, 405},    {"Command2", 8640, 975, 0, 375},
-    {"Text1", 3480, 2500, 0, 405}, {"Command1", 6000, 975, 0, 375},
+    {"Text2", 0, 2500, 0, 375},    {"Command2", 8640, 975, 0, 375},
+    {"Text1", 3480, 2500, 0, 375}, {"Command1", 6000, 975, 0, 375},
 };
 
 class ListLayoutAt : public ListScreenTest {
@@ -97,6 +97,24 @@ TEST_F(ListLayoutAt, FollowsTheFrame) {
     expectScaled(screen()->innerWidthTwips());
     const double w = screen()->innerWidthTwips() - 600;
     EXPECT_DOUBLE_EQ(grid()->columnWidthTwips(2), w * 5000 / 9000);
+}
+
+}  // namespace
+}  // namespace adr::test
+
+namespace adr::test {
+namespace {
+
+// Every control of the strip is wholly inside it, so none loses a border.
+TEST_F(ListScreenTest, TheStripHoldsItsControlsWhole) {
+    QWidget* strip = screen()->control(QStringLiteral("Picture1"));
+    ASSERT_NE(strip, nullptr);
+    for (const char* name : {"Command3", "Text2", "Command2", "Text1", "Command1"}) {
+        const QWidget* c = screen()->control(QString::fromLatin1(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_LE(twipsTop(c) + twipsHeight(c), twipsHeight(strip)) << name;
+        EXPECT_TRUE(strip->rect().contains(c->geometry())) << name;
+    }
 }
 
 }  // namespace
