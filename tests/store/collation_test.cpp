@@ -20,9 +20,7 @@ class JapaneseOrder : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        initGlobals();
-        OPEN_DATABASE();
-        ASSERT_EQ(ended.count, 0);
+        createDatabase();
         sql(QStringLiteral("DELETE FROM 個人2"));
     }
     static void insert(const QStringList& names) {

@@ -26,10 +26,7 @@ class LoadColors : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        initGlobals();
-        OPEN_DATABASE();
-        ASSERT_EQ(ended.count, 0);
-        messages.clear();
+        createDatabase();
     }
 };
 

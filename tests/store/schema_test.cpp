@@ -17,10 +17,7 @@ class NewDatabase : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        initGlobals();
-        OPEN_DATABASE();
-        ASSERT_EQ(ended.count, 0);
-        messages.clear();
+        createDatabase();
     }
 
     // Inserts a person over a connection the way the screens reach the file.

@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/globals.h"
 #include "app/screens.h"
 #include "app/start_main.h"
 #include "store/connection.h"
+#include "store/open_database.h"
 
 namespace adr::test {
+
+namespace {
+QString texts(const ScriptedMessages& m) { return m.texts().join(QLatin1Char('\n')); }
+}  // namespace
 
 MsgAnswer ScriptedMessages::show(const QString& text, const QString& title, MsgButtons buttons) {
     shown.push_back({text, title, buttons});
@@ -44,6 +50,13 @@ void ProgramTest::TearDown() {
 }
 
 void ProgramTest::startProgram() { START_MAIN(); }
+
+void ProgramTest::createDatabase() {
+    initGlobals();
+    OPEN_DATABASE();
+    ASSERT_EQ(ended.count, 0) << texts(messages).toStdString();
+    messages.clear();
+}
 
 QString ProgramTest::path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 

@@ -51,6 +51,9 @@ class ProgramTest : public ::testing::Test {
     // Starts the program the way main() does; answers OK to the creation question
     // unless the script says otherwise.
     void startProgram();
+    // Makes the database file the way the start-up does, without the windows; the
+    // creation question is answered and forgotten.
+    void createDatabase();
     QString path(const QString& name) const;
     // Copies a file of tests/data into the working directory under `as`.
     void copyTestData(const QString& name, const QString& as);
