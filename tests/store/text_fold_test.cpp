@@ -142,3 +142,43 @@ TEST(FoldText, VoicedFormsFoldToBaseAndMark) {
 
 }  // namespace
 }  // namespace adr::test
+
+namespace adr::test {
+namespace {
+
+// The match inside SQL, with its kept foldings, decides as folding both sides does.
+TEST(JaContains, AgreesWithFoldingBothSidesOverAMixedCorpus) {
+    const std::u32string alphabet = U"aAｂＢ1１ あアｱぁァｧかカｶがガﾞﾟはぱﾊﾟ山川東京%_😀é";
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    auto randomText = [&](int length) {
+        std::u32string t;
+        for (int i = 0; i < length; ++i) t += alphabet[next() % alphabet.size()];
+        return QString::fromStdU32String(t);
+    };
+    Connection db = Connection::create(QStringLiteral(":memory:"));
+    db.execute(QStringLiteral("CREATE TABLE t ( v TEXT )"));
+    QStringList texts;
+    for (int i = 0; i < 400; ++i) {
+        texts << randomText(static_cast<int>(next() % 12));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {texts.back()});
+    }
+    for (int w = 0; w < 60; ++w) {
+        const QString word = randomText(1 + static_cast<int>(next() % 3));
+        QString expected;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            if (containsFolded(foldText(texts[i]), foldText(word)))
+                expected += QString::number(i + 1) + QLatin1Char(',');
+        const QString got = db.scalar(
+            QStringLiteral("SELECT group_concat(rowid || ',', '') FROM (SELECT rowid FROM t "
+                           "WHERE JA_CONTAINS(v, ?) ORDER BY rowid)"),
+            {word});
+        EXPECT_EQ(got, expected) << word.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace adr::test
