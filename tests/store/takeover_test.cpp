@@ -381,6 +381,55 @@ TEST_F(JetCurrentFile, FailedConversionPutsTheJetFileBackAndEnds) {
     EXPECT_EQ(watch.shown, 0);
 }
 
+// Stands for the program being stopped: nothing after it runs.
+struct Stopped {};
+
+TEST_F(JetCurrentFile, StopDuringTheConversionLeavesTheJetFileUnderItsName) {
+    // Stopped there, the next start must find the user's data where it was, not
+    // under a backup name beside no database at all.
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    QStringList seenDuringCopy;
+    setCnvtWatcher([&](const AdrCnvt&, CnvtEvent e) {
+        if (e != CnvtEvent::Progress) return;
+        seenDuringCopy = entries();
+        throw Stopped{};
+    });
+    EXPECT_THROW(OPEN_DATABASE(), Stopped);
+    setCnvtWatcher({});
+    EXPECT_TRUE(seenDuringCopy.contains(QStringLiteral("ADO_個人.MDB")))
+        << seenDuringCopy.join(' ').toStdString();
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB"}));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
+
+    // The next start converts it after all.
+    initGlobals();
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB.jet-backup")), original);
+}
+
+TEST_F(JetCurrentFile, BackupNameThatCannotBeTakenLeavesTheJetFileAndNoNewFile) {
+    // Every backup name taken: the converted data is thrown away, never placed
+    // beside or over the Jet file.
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ADO_個人.MDB.jet-backup")));
+    for (int n = 2; n <= 1000; ++n)
+        ASSERT_TRUE(writeFile(path(QStringLiteral("ADO_個人.MDB.jet-backup-%1").arg(n)), "x"));
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("ADO_個人.MDBを新しい形式に変換できませんでした（同じ名前のファイルがあり"
+                       "ます）\r\nADO_個人.MDBは元のまま残してあります｡処理を続行できないので終"
+                       "了します"));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
+    EXPECT_EQ(entries().filter(QStringLiteral(".new")), QStringList());
+}
+
 TEST_F(JetCurrentFile, FileBuiltFromJetDataAppearsWholeOrNotAtAll) {
     // A repeated name refused part-way through the copy: neither the file nor its
     // temporary stays behind.
