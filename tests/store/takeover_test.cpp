@@ -282,6 +282,41 @@ TEST_F(Takeover, UnreadableRowRollsBackLikeAnyOtherFailure) {
     EXPECT_EQ(fileBytes(path("個人.MDB")), broken);
 }
 
+TEST_F(Takeover, ADamagedDataPageNeverLeadsToAPartTakeOver) {
+    // A page libmdb cannot use ends a table's rows early without an error. Each
+    // data page is damaged in turn: either every old row arrives and the old
+    // file goes, or nothing changes and the old file stays.
+    constexpr qsizetype kPage = 4096;  // Jet 4
+    const QByteArray good = fileBytes(testDataPath("legacy-basic.mdb"));
+    ASSERT_EQ(good.size() % kPage, 0);
+    sql("UPDATE 設定 SET 画面背景 = '123'");
+    const Snapshot before = snapshot();
+    const Snapshot old{kBasicPersons, kBasicColours, kBasicWindow};
+    int refused = 0;
+    for (qsizetype page = 1; page < good.size() / kPage; ++page) {
+        if (good[page * kPage] != 1) continue;  // data pages only
+        QByteArray damaged = good;
+        damaged[page * kPage] = 0;
+        ASSERT_TRUE(writeFile(path("個人.MDB"), damaged));
+        messages.clear();
+        openDatabase();
+        const Snapshot after = snapshot();
+        if (QFile::exists(path("個人.MDB"))) {
+            ++refused;
+            EXPECT_EQ(after, before) << "page " << page;
+            EXPECT_EQ(fileBytes(path("個人.MDB")), damaged) << "page " << page;
+            EXPECT_EQ(messages.shown.size(), 1u) << "page " << page;
+        } else {
+            EXPECT_EQ(after, old) << "page " << page;
+            QFile::remove(path(DB_FILE));
+            createDatabaseFile(DB_FILE);
+            sql("UPDATE 設定 SET 画面背景 = '123'");
+        }
+    }
+    // The pages of the person and colour rows at least.
+    EXPECT_GE(refused, 2);
+}
+
 TEST_F(Takeover, MemoLongerThan64KbArrivesWhole) {
     QString memo;
     while (memo.size() < 50000) memo += QStringLiteral("長い住所の行 it's %1\r\n").arg(memo.size());
