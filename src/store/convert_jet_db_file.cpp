@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <optional>
 
 #include "app/globals.h"
 #include "app/program_end.h"
@@ -53,28 +54,29 @@ bool convertJetDbFile(const QString& jetFile) {
     };
     const QString keptAsIs = QStringLiteral("%1は元のまま残してあります｡").arg(name);
 
-    const QString backupPath = freeBackupPath(jetFile);
-    int err = backupPath.isEmpty() ? EEXIST : renameNoReplace(jetFile, backupPath);
-    if (err != 0)
-        return failAndEnd(QStringLiteral("%1を新しい形式に変換できませんでした（%2）")
-                              .arg(name, fileErrorReason(err)),
-                          keptAsIs);
-    const Backup backup(jetFile, backupPath);
-
+    // The Jet file keeps its name until the new file is complete: a program
+    // stopped before then finds it again at the next start.
+    std::optional<Backup> backup;
     try {
         JetDatabase jet = [&] {
             try {
-                return JetDatabase::open(backup.path());
+                return JetDatabase::open(jetFile);
             } catch (const JetError& e) {
                 throw TakeoverError(QString(), e.reason());
             }
         }();
         AdrCnvt window;  // closed however the conversion ends
         try {
-            // The new file appears under its name only once it holds all the data.
-            createDatabaseFile(DB_FILE, [&](Connection& db) {
-                copyJetTables(jet, db, currentLayoutTables(), &window);
-            });
+            createDatabaseFile(
+                DB_FILE,
+                [&](Connection& db) { copyJetTables(jet, db, currentLayoutTables(), &window); },
+                [&] {
+                    const QString backupPath = freeBackupPath(jetFile);
+                    const int err =
+                        backupPath.isEmpty() ? EEXIST : renameNoReplace(jetFile, backupPath);
+                    if (err != 0) throw TakeoverError(QString(), fileErrorReason(err));
+                    backup.emplace(jetFile, backupPath);
+                });
         } catch (const DbError& e) {
             throw TakeoverError(QString(), e.reason());
         }
@@ -84,15 +86,16 @@ bool convertJetDbFile(const QString& jetFile) {
                 ? QStringLiteral("%1を新しい形式に変換できませんでした（%2）").arg(name, e.reason())
                 : QStringLiteral("%1の表「%2」を新しい形式に変換できませんでした（%3）")
                       .arg(name, e.table(), e.reason());
-        err = backup.restore();
+        if (!backup) return failAndEnd(what, keptAsIs);
+        const int err = backup->restore();
         const QString after =
             err == 0 ? keptAsIs
                      : QStringLiteral("元のファイルは%1として残っています（%2）｡")
-                           .arg(QFileInfo(backup.path()).fileName(), fileErrorReason(err));
+                           .arg(QFileInfo(backup->path()).fileName(), fileErrorReason(err));
         return failAndEnd(what, after);
     }
     MSG(QStringLiteral("%1を新しい形式に変換しました\r\n変換前のファイルは%2として残してあります")
-            .arg(name, QFileInfo(backup.path()).fileName()));
+            .arg(name, QFileInfo(backup->path()).fileName()));
     return true;
 }
 

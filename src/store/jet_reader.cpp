@@ -117,6 +117,11 @@ struct JetTable::State {
         int length = 0;
     };
     std::vector<Bound> columns;
+    std::uint32_t fetched = 0;  // rows since the last rewind
+
+    // libmdb ends a table early, without an error, at a data page it cannot
+    // use; the table's own row count tells that from the real end.
+    bool endedEarly(std::uint32_t rows) const { return rows < table->num_rows; }
 
     ~State() {
         if (table) mdb_free_tabledef(table);
@@ -199,7 +204,11 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
 
 bool JetTable::next() {
     State& s = *state_;
-    if (!mdb_fetch_row(s.table)) return false;
+    if (!mdb_fetch_row(s.table)) {
+        if (s.endedEarly(s.fetched)) throw JetError(JetError::Kind::Unreadable, s.file, name_);
+        return false;
+    }
+    ++s.fetched;
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         const State::Bound& bound = s.columns[i];
         if (!bound.memo) {
@@ -233,6 +242,9 @@ std::int64_t JetTable::countRows() {
         column->len_ptr = saved[i].second;
     }
     mdb_rewind_table(s.table);
+    s.fetched = 0;
+    if (s.endedEarly(static_cast<std::uint32_t>(count)))
+        throw JetError(JetError::Kind::Unreadable, s.file, name_);
     return count;
 }
 

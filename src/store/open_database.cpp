@@ -53,7 +53,8 @@ void takeOverOldFile() {
 
 }  // namespace
 
-void createDatabaseFile(const QString& fileName, const std::function<void(Connection&)>& fill) {
+void createDatabaseFile(const QString& fileName, const std::function<void(Connection&)>& fill,
+                        const std::function<void()>& beforePlacing) {
     const QString finalPath = QDir::current().filePath(fileName);
     const QString tempPath = QDir::current().filePath(
         QStringLiteral(".%1.%2.new").arg(fileName).arg(QCoreApplication::applicationPid()));
@@ -68,6 +69,8 @@ void createDatabaseFile(const QString& fileName, const std::function<void(Connec
         CREATE_SETTING2_TABLE(db);
         if (fill) fill(db);
         t.commit();
+        db.close();
+        if (beforePlacing) beforePlacing();
     } catch (...) {
         QFile::remove(tempPath);
         throw;

@@ -282,6 +282,41 @@ TEST_F(Takeover, UnreadableRowRollsBackLikeAnyOtherFailure) {
     EXPECT_EQ(fileBytes(path("個人.MDB")), broken);
 }
 
+TEST_F(Takeover, ADamagedDataPageNeverLeadsToAPartTakeOver) {
+    // A page libmdb cannot use ends a table's rows early without an error. Each
+    // data page is damaged in turn: either every old row arrives and the old
+    // file goes, or nothing changes and the old file stays.
+    constexpr qsizetype kPage = 4096;  // Jet 4
+    const QByteArray good = fileBytes(testDataPath("legacy-basic.mdb"));
+    ASSERT_EQ(good.size() % kPage, 0);
+    sql("UPDATE 設定 SET 画面背景 = '123'");
+    const Snapshot before = snapshot();
+    const Snapshot old{kBasicPersons, kBasicColours, kBasicWindow};
+    int refused = 0;
+    for (qsizetype page = 1; page < good.size() / kPage; ++page) {
+        if (good[page * kPage] != 1) continue;  // data pages only
+        QByteArray damaged = good;
+        damaged[page * kPage] = 0;
+        ASSERT_TRUE(writeFile(path("個人.MDB"), damaged));
+        messages.clear();
+        openDatabase();
+        const Snapshot after = snapshot();
+        if (QFile::exists(path("個人.MDB"))) {
+            ++refused;
+            EXPECT_EQ(after, before) << "page " << page;
+            EXPECT_EQ(fileBytes(path("個人.MDB")), damaged) << "page " << page;
+            EXPECT_EQ(messages.shown.size(), 1u) << "page " << page;
+        } else {
+            EXPECT_EQ(after, old) << "page " << page;
+            QFile::remove(path(DB_FILE));
+            createDatabaseFile(DB_FILE);
+            sql("UPDATE 設定 SET 画面背景 = '123'");
+        }
+    }
+    // The pages of the person and colour rows at least.
+    EXPECT_GE(refused, 2);
+}
+
 TEST_F(Takeover, MemoLongerThan64KbArrivesWhole) {
     QString memo;
     while (memo.size() < 50000) memo += QStringLiteral("長い住所の行 it's %1\r\n").arg(memo.size());
@@ -379,6 +414,55 @@ TEST_F(JetCurrentFile, FailedConversionPutsTheJetFileBackAndEnds) {
     EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB"}));
     EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
     EXPECT_EQ(watch.shown, 0);
+}
+
+// Stands for the program being stopped: nothing after it runs.
+struct Stopped {};
+
+TEST_F(JetCurrentFile, StopDuringTheConversionLeavesTheJetFileUnderItsName) {
+    // Stopped there, the next start must find the user's data where it was, not
+    // under a backup name beside no database at all.
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    QStringList seenDuringCopy;
+    setCnvtWatcher([&](const AdrCnvt&, CnvtEvent e) {
+        if (e != CnvtEvent::Progress) return;
+        seenDuringCopy = entries();
+        throw Stopped{};
+    });
+    EXPECT_THROW(OPEN_DATABASE(), Stopped);
+    setCnvtWatcher({});
+    EXPECT_TRUE(seenDuringCopy.contains(QStringLiteral("ADO_個人.MDB")))
+        << seenDuringCopy.join(' ').toStdString();
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB"}));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
+
+    // The next start converts it after all.
+    initGlobals();
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB.jet-backup")), original);
+}
+
+TEST_F(JetCurrentFile, BackupNameThatCannotBeTakenLeavesTheJetFileAndNoNewFile) {
+    // Every backup name taken: the converted data is thrown away, never placed
+    // beside or over the Jet file.
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    const QByteArray original = fileBytes(path("ADO_個人.MDB"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ADO_個人.MDB.jet-backup")));
+    for (int n = 2; n <= 1000; ++n)
+        ASSERT_TRUE(writeFile(path(QStringLiteral("ADO_個人.MDB.jet-backup-%1").arg(n)), "x"));
+    OPEN_DATABASE();
+    EXPECT_EQ(ended.count, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("ADO_個人.MDBを新しい形式に変換できませんでした（同じ名前のファイルがあり"
+                       "ます）\r\nADO_個人.MDBは元のまま残してあります｡処理を続行できないので終"
+                       "了します"));
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
+    EXPECT_EQ(entries().filter(QStringLiteral(".new")), QStringList());
 }
 
 TEST_F(JetCurrentFile, FileBuiltFromJetDataAppearsWholeOrNotAtAll) {
