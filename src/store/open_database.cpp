@@ -34,13 +34,23 @@ void failAndEnd(const QString& text) {
 // The previous version's file, when one is there and opens as a database, is
 // taken over and then deleted. Anything else is left alone without a word.
 void takeOverOldFile() {
-    const auto oldFile = findInWorkingDir(OLD_DB_FILE);
-    if (!oldFile) return;
-    try {
-        JetDatabase::open(*oldFile);
-    } catch (const JetError&) {
+    QStringList readable;
+    for (const QString& name : allInWorkingDir(OLD_DB_FILE)) {
+        try {
+            JetDatabase::open(QDir::current().filePath(name));
+            readable << name;
+        } catch (const JetError&) {
+        }
+    }
+    if (readable.isEmpty()) return;
+    if (readable.size() > 1) {
+        // Taking over one would leave the other to replace everything on the next start.
+        MSG(QStringLiteral("%1が複数あるため引き継ぎません（%2）\r\n"
+                           "引き継ぐファイルを1つだけ残してください")
+                .arg(OLD_DB_FILE, readable.join(QStringLiteral("、"))));
         return;
     }
+    const auto oldFile = std::optional<QString>(QDir::current().filePath(readable.front()));
     if (!CONVERT_OLD_DATA(*oldFile)) return;
     if (const int err = removeFile(*oldFile)) {
         // Left in place it would be taken over again, over whatever changes next.

@@ -38,13 +38,18 @@ TEST_F(FileNames, AreFoundWithoutRegardToCase) {
     }
 }
 
-TEST_F(FileNames, AnExactMatchWins) {
+// With files differing only in case side by side, the name that start-up checks
+// and the name every connection opens must still be one file.
+TEST_F(FileNames, EverySpellingReachesTheSameFile) {
     touch(QStringLiteral("ado_個人.mdb"));
     touch(QStringLiteral("ADO_個人.MDB"));
-    EXPECT_EQ(findInWorkingDir(QStringLiteral("ADO_個人.MDB")),
-              path(QStringLiteral("ADO_個人.MDB")));
-    EXPECT_EQ(findInWorkingDir(QStringLiteral("ado_個人.mdb")),
-              path(QStringLiteral("ado_個人.mdb")));
+    touch(QStringLiteral("Ado_個人.mdb"));
+    for (const char* name : {"ADO_個人.MDB", "Ado_個人.mdb", "ado_個人.mdb"}) {
+        EXPECT_EQ(findInWorkingDir(QString::fromUtf8(name)), path(QStringLiteral("ADO_個人.MDB")))
+            << name;
+    }
+    EXPECT_EQ(allInWorkingDir(QStringLiteral("ado_個人.MDB")),
+              QStringList({"ADO_個人.MDB", "Ado_個人.mdb", "ado_個人.mdb"}));
 }
 
 TEST_F(FileNames, OtherNamesAreNotFound) {

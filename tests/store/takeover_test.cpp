@@ -196,6 +196,23 @@ TEST_F(Takeover, OldFileIsFoundWithoutRegardToCaseAndOnlyItIsDeleted) {
     EXPECT_TRUE(QFile::exists(path("ADO_個人.MDB")));
 }
 
+// Taking over one of two would let the other replace everything on the next start.
+TEST_F(Takeover, TwoOldFilesDifferingInCaseAreBothLeftAlone) {
+    const auto before = rowsOf(kPersons);
+    copyTestData("legacy-basic.mdb", "個人.MDB");
+    copyTestData("legacy-multirow.mdb", "個人.mdb");
+    ASSERT_TRUE(writeFile(path("個人.Mdb"), "not a database"));
+    openDatabase();
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_EQ(rowsOf(kPersons), before);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("個人.MDBが複数あるため引き継ぎません（個人.MDB、個人.mdb）\r\n"
+                             "引き継ぐファイルを1つだけ残してください"));
+    for (const char* name : {"個人.MDB", "個人.mdb", "個人.Mdb"})
+        EXPECT_TRUE(QFile::exists(path(QString::fromUtf8(name)))) << name;
+}
+
 TEST_F(Takeover, SecondStartTakesNothingOverAndShowsNoWindow) {
     copyTestData("legacy-basic.mdb", "個人.MDB");
     openDatabase();
