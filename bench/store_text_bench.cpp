@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "store/collation.h"
 #include "store/connection.h"
 #include "store/open_database.h"

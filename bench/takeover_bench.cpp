@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/convert_old_data.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
 #include "store/schema.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/program_end.h"
+#include "base/program_end.h"
 #include "app/start_main.h"
 #include "ui/fonts.h"
 

@@ -11,14 +11,14 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
-#include "app/program_end.h"
+#include "base/program_end.h"
 #include "app/screens.h"
 #include "app/start_main.h"
 #include "ui/child_screen.h"
 #include "ui/fonts.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 #include "ui/twips.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "ui/child_screen.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 #include "ui/numbers.h"
 #include "ui/text_utils.h"
 #include "ui/twips.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/program_end.h"
+#include "base/program_end.h"
 #include "screens/colour/adr_colr.h"
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"

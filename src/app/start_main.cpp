@@ -1,7 +1,7 @@
 #include "app/start_main.h"
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "app/screens.h"
 #include "store/colors.h"
 #include "store/open_database.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "ui/messages.h"
-#include "ui/trim.h"
+#include "base/messages.h"
+#include "base/trim.h"
 
 namespace adr {
 

@@ -4,15 +4,15 @@
 #include <cerrno>
 #include <optional>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/convert_old_data.h"
 #include "store/file_errors.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 
 namespace adr {
 

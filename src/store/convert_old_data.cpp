@@ -2,12 +2,12 @@
 
 #include <QFileInfo>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 
 namespace adr {
 

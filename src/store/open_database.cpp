@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "store/collation.h"
 #include "store/connection.h"
 #include "store/convert_jet_db_file.h"
@@ -20,7 +20,7 @@
 #include "store/file_names.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 
 namespace adr {
 

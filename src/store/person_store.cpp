@@ -1,6 +1,6 @@
 #include "store/person_store.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "store/schema.h"
 
 namespace adr {

@@ -1,6 +1,6 @@
 #include "store/schema.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "store/collation.h"
 #include "store/connection.h"
 

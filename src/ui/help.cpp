@@ -9,7 +9,7 @@
 #include <map>
 
 #include "ui/child_screen.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 
 namespace adr {
 

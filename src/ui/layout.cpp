@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ui/twips.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ui/trim.h"
+#include "base/trim.h"
 
 namespace adr {
 

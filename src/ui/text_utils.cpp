@@ -5,9 +5,9 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "ui/messages.h"
-#include "ui/trim.h"
-#include "ui/util_globals.h"
+#include "base/messages.h"
+#include "base/trim.h"
+#include "base/util_globals.h"
 
 namespace adr {
 

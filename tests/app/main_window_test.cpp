@@ -10,7 +10,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/screens.h"
 #include "fixtures.h"
 #include "store/connection.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "store/connection.h"
 #include "store/open_database.h"

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFile>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/screens.h"
 #include "fixtures.h"
 #include "store/open_database.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/screens.h"
 #include "fixtures.h"
 #include "store/connection.h"

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "store/connection.h"
 #include "store/db_error.h"

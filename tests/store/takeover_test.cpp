@@ -7,7 +7,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
 #include "fixtures.h"

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/screens.h"
 #include "app/start_main.h"
 #include "store/connection.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/program_end.h"
-#include "ui/messages.h"
+#include "base/program_end.h"
+#include "base/messages.h"
 
 namespace adr::test {
 

@@ -10,7 +10,7 @@
 #include "ui/control_list.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

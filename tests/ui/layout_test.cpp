@@ -11,7 +11,7 @@
 #include "fixtures.h"
 #include "ui/child_screen.h"
 #include "ui/twips.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/trim.h"
+#include "base/trim.h"
 
 namespace adr::test {
 namespace {

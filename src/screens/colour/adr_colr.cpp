@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/globals.h"
-#include "app/program_end.h"
+#include "base/globals.h"
+#include "base/program_end.h"
 #include "app/screens.h"
 #include "screens/colour/click_label.h"
 #include "screens/list/adr_list.h"
@@ -17,7 +17,7 @@
 #include "store/schema.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 #include "ui/palette.h"
 #include "ui/twips.h"
 

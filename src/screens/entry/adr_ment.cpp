@@ -4,20 +4,20 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
-#include "app/program_end.h"
+#include "base/program_end.h"
 #include "app/screens.h"
 #include "store/colors.h"
 #include "store/person_store.h"
 #include "ui/help.h"
-#include "ui/messages.h"
+#include "base/messages.h"
 #include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
-#include "ui/trim.h"
+#include "base/trim.h"
 #include "ui/twips.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "screens/list/person_list.h"
+#include "store/list/person_list.h"
 #include "store/db_error.h"
 
 namespace adr {

@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "colour_screen_fixture.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
 #include "fixtures.h"

@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "entry_fixture.h"
 #include "store/connection.h"
 

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <optional>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
 #include "fixtures.h"
@@ -20,8 +20,8 @@
 #include "screens/list/adr_list.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "ui/trim.h"
-#include "ui/util_globals.h"
+#include "base/trim.h"
+#include "base/util_globals.h"
 
 namespace adr::test {
 

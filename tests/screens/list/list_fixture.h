@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
 #include "fixtures.h"
@@ -16,7 +16,7 @@
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "store/connection.h"
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr::test {
 

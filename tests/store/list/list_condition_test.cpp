@@ -1,4 +1,4 @@
-#include "screens/list/list_condition.h"
+#include "store/list/list_condition.h"
 
 #include <gtest/gtest.h>
 

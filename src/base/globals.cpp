@@ -1,6 +1,6 @@
-#include "app/globals.h"
+#include "base/globals.h"
 
-#include "ui/util_globals.h"
+#include "base/util_globals.h"
 
 namespace adr {
 

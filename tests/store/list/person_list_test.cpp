@@ -1,14 +1,14 @@
-#include "screens/list/person_list.h"
+#include "store/list/person_list.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "fixtures.h"
-#include "screens/list/extraction_scan.h"
-#include "screens/list/list_condition.h"
 #include "store/connection.h"
+#include "store/list/extraction_scan.h"
+#include "store/list/list_condition.h"
 #include "store/open_database.h"
 #include "store/text_fold.h"
 

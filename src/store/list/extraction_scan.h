@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screens/list/list_condition.h"
+#include "store/list/list_condition.h"
 
 namespace adr {
 

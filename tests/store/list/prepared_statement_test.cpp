@@ -1,4 +1,4 @@
-#include "screens/list/prepared_statement.h"
+#include "store/list/prepared_statement.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "screens/list/person_list.h"
+#include "store/list/person_list.h"
 
-#include "screens/list/extraction_scan.h"
 #include "store/collation.h"
+#include "store/list/extraction_scan.h"
 #include "store/schema.h"
 
 namespace adr {

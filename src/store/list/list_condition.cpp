@@ -1,6 +1,6 @@
-#include "screens/list/list_condition.h"
+#include "store/list/list_condition.h"
 
-#include "ui/trim.h"
+#include "base/trim.h"
 
 namespace adr {
 

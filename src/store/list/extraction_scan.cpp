@@ -1,4 +1,4 @@
-#include "screens/list/extraction_scan.h"
+#include "store/list/extraction_scan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "screens/list/prepared_statement.h"
 #include "store/connection.h"
+#include "store/list/prepared_statement.h"
 #include "store/schema.h"
 
 namespace adr {

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "screens/list/list_condition.h"
-#include "screens/list/prepared_statement.h"
 #include "store/connection.h"
+#include "store/list/list_condition.h"
+#include "store/list/prepared_statement.h"
 
 namespace adr {
 
