@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/open_database.h"
 #include "base/globals.h"
+#include "base/messages.h"
 #include "base/program_end.h"
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
@@ -27,7 +29,6 @@
 #include "store/jet_reader.h"
 #include "store/open_database.h"
 #include "store/schema.h"
-#include "base/messages.h"
 
 namespace {
 

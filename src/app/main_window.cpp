@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "base/globals.h"
+#include "base/messages.h"
 #include "base/program_end.h"
 #include "store/connection.h"
-#include "store/schema.h"
+#include "store/window_row.h"
 #include "ui/child_screen.h"
-#include "base/messages.h"
 #include "ui/numbers.h"
 #include "ui/text_utils.h"
 #include "ui/twips.h"
@@ -27,9 +27,6 @@ namespace adr {
 namespace {
 
 constexpr double kMaxDesktops = 4;
-
-const QString kWindowQuery =
-    QStringLiteral("SELECT PW,S_LEFT,S_TOP,WIDTH,HEIGHT,SCHEDULE,MES FROM %1 ;");
 
 QIcon programIcon() {
     QPixmap pm(32, 32);
@@ -84,19 +81,16 @@ bool AdrMain::load() {
         END_PROGRAM();
         return false;
     }
-    const QString query = kWindowQuery.arg(ident(SETTING2_TABLE));
     ResultSet row;
     try {
-        row = db.query(query);
+        row = queryWindowRow(db);
     } catch (const DbError&) {
         MSG(SETTING2_TABLE + QStringLiteral("がありません､新規作成します"));
         try {
-            Transaction t(db);
-            CREATE_SETTING2_TABLE(db);
-            t.commit();
+            recreateWindowTable(db);
             db.close();
             db = Connection::open(DB_CONNECT);
-            row = db.query(query);
+            row = queryWindowRow(db);
         } catch (const DbError& e) {
             MSG(QStringLiteral("%1の%2を作成できないため処理を続行できないので終了します（%3）")
                     .arg(DB_FILE, SETTING2_TABLE, e.reason()));
@@ -242,11 +236,8 @@ void AdrMain::unload() {
     }
     const Twips t = storedGeometry();
     try {
-        db.execute(QStringLiteral("UPDATE %1 SET  S_LEFT = ?,S_TOP = ?,WIDTH = ?,HEIGHT = ? "
-                                  "WHERE MES IS NOT NULL ;")
-                       .arg(ident(SETTING2_TABLE)),
-                   {singleToText(t.left), singleToText(t.top), singleToText(t.width),
-                    singleToText(t.height)});
+        storeWindowPosition(db, {singleToText(t.left), singleToText(t.top), singleToText(t.width),
+                                 singleToText(t.height)});
     } catch (const DbError& e) {
         MSG(QStringLiteral("%1に画面の位置を保存できませんでした（%2）").arg(DB_FILE, e.reason()));
     }

@@ -1,10 +1,10 @@
 #include "app/start_main.h"
 
+#include "app/load_colors.h"
+#include "app/open_database.h"
+#include "app/screens.h"
 #include "base/globals.h"
 #include "base/program_end.h"
-#include "app/screens.h"
-#include "store/colors.h"
-#include "store/open_database.h"
 
 namespace adr {
 

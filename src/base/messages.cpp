@@ -1,43 +1,43 @@
 #include "base/messages.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace adr {
 
 namespace {
 
-class BoxMessages final : public MessageService {
+class ErrorStreamMessages final : public MessageService {
   public:
-    MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override {
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(
-            QMessageBox::NoIcon, title, shown,
-            buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
-            QApplication::activeWindow());
-        box.setDefaultButton(QMessageBox::Ok);
-        return box.exec() == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    MsgAnswer show(const QString& text, const QString& title, MsgButtons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return MsgAnswer::Ok;
     }
 };
 
-BoxMessages realService;
-MessageService* current = &realService;
+ErrorStreamMessages errorStream;
+MessageService* fallback = &errorStream;
+MessageService* current = nullptr;
+
+MessageService& active() { return current ? *current : *fallback; }
 
 }  // namespace
 
 QString APP_TITLE() { return QStringLiteral("個人情報"); }
 
-void setMessageService(MessageService* service) { current = service ? service : &realService; }
+void setMessageService(MessageService* service) { current = service; }
 
-MessageService& messageService() { return *current; }
+void setDefaultMessageService(MessageService* service) {
+    fallback = service ? service : &errorStream;
+}
+
+MessageService& messageService() { return active(); }
 
 MsgAnswer MSG(const QString& text, MsgButtons buttons) {
-    return current->show(text, APP_TITLE(), buttons);
+    return active().show(text, APP_TITLE(), buttons);
 }
 
 MsgAnswer MSG_TITLED(const QString& text, const QString& title, MsgButtons buttons) {
-    return current->show(text, title, buttons);
+    return active().show(text, title, buttons);
 }
 
 }  // namespace adr

@@ -18,8 +18,11 @@ class MessageService {
 // The title of the program: frame caption and default message box title.
 QString APP_TITLE();
 
-// Installs a service (nullptr restores the real one). The caller keeps ownership.
+// Installs a service (nullptr restores the default one). The caller keeps ownership.
 void setMessageService(MessageService* service);
+// The service used when none is installed: the program's message boxes, set at
+// start-up. Without one, messages go to the standard error stream.
+void setDefaultMessageService(MessageService* service);
 MessageService& messageService();
 
 // A message box with the application title.

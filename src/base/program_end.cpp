@@ -1,6 +1,5 @@
 #include "base/program_end.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 

@@ -3,11 +3,9 @@
 #include <cmath>
 
 #include "base/globals.h"
-#include "base/program_end.h"
+#include "base/trim.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "base/messages.h"
-#include "base/trim.h"
 
 namespace adr {
 
@@ -17,21 +15,15 @@ const QString kColorQuery = QStringLiteral(
     "SELECT 画面背景,ｶﾞｲﾀﾞﾝｽ,ﾘｽﾄ背景,ﾘｽﾄ文字,入力背景,入力文字,ｵﾌﾟｼｮﾝ背景,ｵﾌﾟｼｮﾝ文字,"
     "収入ｸﾞﾗﾌ,支出ｸﾞﾗﾌ FROM 設定 ;");
 
-void failAndEnd(const QString& what, const DbError& e) {
-    MSG(QStringLiteral("%1の%2（%3）。処理を続行できないので終了します")
-            .arg(DB_FILE, what, e.reason()));
-    END_PROGRAM();
-}
-
 }  // namespace
 
-void LOAD_COLORS() {
+void readColourTable() {
+    using Step = ColourLoadError::Step;
     Connection db;
     try {
         db = Connection::open(DB_CONNECT);
     } catch (const DbError& e) {
-        failAndEnd(QStringLiteral("配色を読み込めません"), e);
-        return;
+        throw ColourLoadError(Step::Open, e);
     }
     ResultSet row;
     try {
@@ -44,8 +36,7 @@ void LOAD_COLORS() {
             t.commit();
             row = db.query(kColorQuery);
         } catch (const DbError& e) {
-            failAndEnd(QStringLiteral("配色の表（設定）を読み込めません"), e);
-            return;
+            throw ColourLoadError(Step::Table, e);
         }
     }
     try {
@@ -53,8 +44,23 @@ void LOAD_COLORS() {
         for (int i = 0; i < COLOR_ROLES; ++i)
             COLOR_TABLE[static_cast<size_t>(i)] = trimSpaces(row.text(i));
     } catch (const DbError& e) {
-        failAndEnd(QStringLiteral("配色の表（設定）を読み込めません"), e);
+        throw ColourLoadError(Step::Table, e);
     }
+}
+
+void storeColourRow(const std::array<std::uint32_t, 10>& colours) {
+    QString sql = QStringLiteral("UPDATE ") + ident(SETTING_TABLE) + QStringLiteral(" SET ");
+    QVariantList values;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (i > 0) sql += QLatin1Char(',');
+        sql += ident(QString::fromUtf8(COLOR_COLUMNS[i])) + QStringLiteral(" = ?");
+        // Decimal text as the column holds it: digits, a "-" for a negative number.
+        values << QString::number(static_cast<std::int32_t>(colours[i]));
+    }
+    sql += QStringLiteral(" WHERE PW <> '' ;");
+    Connection db = Connection::open(DB_CONNECT);
+    db.execute(sql, values);
+    db.close();
 }
 
 std::optional<std::uint32_t> parseColorNumber(const QString& text) {
@@ -68,16 +74,6 @@ std::uint32_t colorNumber(int role) {
     const auto& entry = COLOR_TABLE.at(static_cast<size_t>(role));
     if (!entry) return 0;
     return parseColorNumber(*entry).value_or(0);
-}
-
-QColor toQColor(std::uint32_t n) {
-    return QColor(static_cast<int>(n & 0xFF), static_cast<int>((n >> 8) & 0xFF),
-                  static_cast<int>((n >> 16) & 0xFF));
-}
-
-std::uint32_t fromQColor(const QColor& c) {
-    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-           (static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
 }  // namespace adr

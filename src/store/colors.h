@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
+
+#include "store/db_error.h"
 
 namespace adr {
 
@@ -21,15 +23,28 @@ enum ColourRole : int {
     EXPENSE_GRAPH,    // 支出ｸﾞﾗﾌ
 };
 
+// Why the colours could not be read: the file did not open, or the colour
+// table could not be read (nor re-created).
+class ColourLoadError : public DbError {
+  public:
+    enum class Step { Open, Table };
+    ColourLoadError(Step step, const DbError& cause) : DbError(cause), step_(step) {}
+    Step step() const { return step_; }
+
+  private:
+    Step step_;
+};
+
 // Reads the colour row into COLOR_TABLE; re-creates a missing colour table.
-// A failure it cannot mend is reported and ends the program.
-void LOAD_COLORS();
+// Throws ColourLoadError on a failure it cannot mend.
+void readColourTable();
+
+// Stores the colours of every role, as decimal text, in the colour row. Throws DbError.
+void storeColourRow(const std::array<std::uint32_t, 10>& colours);
 
 // Colour number (0x00BBGGRR) of a role: an entry never loaded, or one that is
 // not a number, is 0 (black).
 std::uint32_t colorNumber(int role);
 std::optional<std::uint32_t> parseColorNumber(const QString& text);
-QColor toQColor(std::uint32_t colorNumber);
-std::uint32_t fromQColor(const QColor& color);
 
 }  // namespace adr

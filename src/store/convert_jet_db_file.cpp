@@ -5,14 +5,10 @@
 #include <optional>
 
 #include "base/globals.h"
-#include "base/program_end.h"
-#include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
-#include "store/convert_old_data.h"
 #include "store/file_errors.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
-#include "base/messages.h"
 
 namespace adr {
 
@@ -44,32 +40,16 @@ QString freeBackupPath(const QString& file) {
     return {};
 }
 
-bool convertJetDbFile(const QString& jetFile) {
-    const QString name = QFileInfo(jetFile).fileName();
-    auto failAndEnd = [&](const QString& what, const QString& after) {
-        MSG(what + QStringLiteral("\r\n") + after +
-            QStringLiteral("処理を続行できないので終了します"));
-        END_PROGRAM();
-        return false;
-    };
-    const QString keptAsIs = QStringLiteral("%1は元のまま残してあります｡").arg(name);
-
+QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
     // The Jet file keeps its name until the new file is complete: a program
     // stopped before then finds it again at the next start.
     std::optional<Backup> backup;
     try {
-        JetDatabase jet = [&] {
-            try {
-                return JetDatabase::open(jetFile);
-            } catch (const JetError& e) {
-                throw TakeoverError(QString(), e.reason());
-            }
-        }();
-        AdrCnvt window;  // closed however the conversion ends
-        try {
+        wholeFileStep([&] {
+            JetDatabase jet = JetDatabase::open(jetFile);
             createDatabaseFile(
                 DB_FILE,
-                [&](Connection& db) { copyJetTables(jet, db, currentLayoutTables(), &window); },
+                [&](Connection& db) { copyJetTables(jet, db, currentLayoutTables(), progress); },
                 [&] {
                     const QString backupPath = freeBackupPath(jetFile);
                     const int err =
@@ -77,26 +57,14 @@ bool convertJetDbFile(const QString& jetFile) {
                     if (err != 0) throw TakeoverError(QString(), fileErrorReason(err));
                     backup.emplace(jetFile, backupPath);
                 });
-        } catch (const DbError& e) {
-            throw TakeoverError(QString(), e.reason());
-        }
+        });
     } catch (const TakeoverError& e) {
-        const QString what =
-            e.table().isEmpty()
-                ? QStringLiteral("%1を新しい形式に変換できませんでした（%2）").arg(name, e.reason())
-                : QStringLiteral("%1の表「%2」を新しい形式に変換できませんでした（%3）")
-                      .arg(name, e.table(), e.reason());
-        if (!backup) return failAndEnd(what, keptAsIs);
+        if (!backup) throw JetConversionError(e, QString(), QString());
         const int err = backup->restore();
-        const QString after =
-            err == 0 ? keptAsIs
-                     : QStringLiteral("元のファイルは%1として残っています（%2）｡")
-                           .arg(QFileInfo(backup->path()).fileName(), fileErrorReason(err));
-        return failAndEnd(what, after);
+        if (err == 0) throw JetConversionError(e, QString(), QString());
+        throw JetConversionError(e, backup->path(), fileErrorReason(err));
     }
-    MSG(QStringLiteral("%1を新しい形式に変換しました\r\n変換前のファイルは%2として残してあります")
-            .arg(name, QFileInfo(backup->path()).fileName()));
-    return true;
+    return backup->path();
 }
 
 }  // namespace adr

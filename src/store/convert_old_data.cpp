@@ -3,11 +3,9 @@
 #include <QFileInfo>
 
 #include "base/globals.h"
-#include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
-#include "base/messages.h"
 
 namespace adr {
 
@@ -43,14 +41,8 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
     const int nameColumn = static_cast<int>(copy.columns.indexOf(QStringLiteral("名前")));
     QVariantList values;
     values.reserve(copy.columns.size());
-    auto nextRow = [&] {
-        try {
-            return rows.next();
-        } catch (const JetError& e) {
-            throw TakeoverError(copy.from, e.reason());
-        }
-    };
-    for (std::int64_t index = 0; nextRow(); ++index) {
+    target.execute(QStringLiteral("DELETE FROM %1;").arg(ident(copy.to)));
+    for (std::int64_t index = 0; rows.next(); ++index) {
         values.clear();
         // Never a Null: an old Null arrives as the empty text.
         for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));
@@ -61,13 +53,25 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
                 throw TakeoverError(
                     copy.from,
                     QStringLiteral("名前「%1」が重複しています").arg(rows.text(nameColumn)));
-            throw TakeoverError(copy.from, e.reason());
+            throw;
         }
         if (!progress) continue;
         if (copy.counted)
             progress->personCopied(index);
         else
             progress->settingCopied();
+    }
+}
+
+// Runs a step on one table: whatever fails in it is a failure of that table.
+template <typename Step>
+void forTable(const TableCopy& copy, Step step) {
+    try {
+        step();
+    } catch (const JetError& e) {
+        throw TakeoverError(copy.from, e.reason());
+    } catch (const DbError& e) {
+        throw TakeoverError(copy.from, e.reason());
     }
 }
 
@@ -97,59 +101,35 @@ void copyJetTables(JetDatabase& source, Connection& target, const std::vector<Ta
     tables.reserve(plan.size());
     std::int64_t persons = 0;
     for (const TableCopy& copy : plan) {
-        try {
+        forTable(copy, [&] {
             tables.push_back(source.openTable(copy.from, copy.columns));
             if (copy.counted) persons = tables.back().countRows();
-        } catch (const JetError& e) {
-            throw TakeoverError(copy.from, e.reason());
-        }
+        });
     }
     if (progress) progress->started(persons);
     // The tables share the file's page buffer: one after the other.
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        try {
-            target.execute(QStringLiteral("DELETE FROM %1;").arg(ident(plan[i].to)));
-        } catch (const DbError& e) {
-            throw TakeoverError(plan[i].from, e.reason());
-        }
-        copyRows(tables[i], target, plan[i], progress);
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        forTable(plan[i], [&] { copyRows(tables[i], target, plan[i], progress); });
+}
+
+void wholeFileStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const JetError& e) {
+        throw TakeoverError(QString(), e.reason());
+    } catch (const DbError& e) {
+        throw TakeoverError(QString(), e.reason());
     }
 }
 
-bool CONVERT_OLD_DATA(const QString& oldFile) {
-    const QString oldName = QFileInfo(oldFile).fileName();
-    try {
-        AdrCnvt window;  // closed however the take-over ends
-        Connection current;
-        try {
-            current = Connection::open(DB_CONNECT);
-        } catch (const DbError& e) {
-            throw TakeoverError(QString(), e.reason());
-        }
-        JetDatabase old = [&] {
-            try {
-                return JetDatabase::open(oldFile);
-            } catch (const JetError& e) {
-                throw TakeoverError(QString(), e.reason());
-            }
-        }();
-        try {
-            Transaction t(current);
-            copyJetTables(old, current, oldFileTables(), &window);
-            t.commit();
-        } catch (const DbError& e) {
-            throw TakeoverError(QString(), e.reason());
-        }
-    } catch (const TakeoverError& e) {
-        const QString what =
-            e.table().isEmpty()
-                ? QStringLiteral("%1のデータを引き継げませんでした（%2）").arg(oldName, e.reason())
-                : QStringLiteral("%1の表「%2」を引き継げませんでした（%3）")
-                      .arg(oldName, e.table(), e.reason());
-        MSG(what + QStringLiteral("\r\n%1はそのまま残し、今までのデータで続けます").arg(oldName));
-        return false;
-    }
-    return true;
+void takeOverOldData(const QString& oldFile, TakeoverProgress* progress) {
+    wholeFileStep([&] {
+        Connection current = Connection::open(DB_CONNECT);
+        JetDatabase old = JetDatabase::open(oldFile);
+        Transaction t(current);
+        copyJetTables(old, current, oldFileTables(), progress);
+        t.commit();
+    });
 }
 
 }  // namespace adr

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -57,9 +58,11 @@ void copyJetTables(JetDatabase& source, Connection& target, const std::vector<Ta
                    TakeoverProgress* progress);
 
 // Takes the data of the previous version's file at `oldFile` over into the
-// current file, in one transaction, with the progress window on view. True when
-// it was taken over. On failure nothing has changed, the message naming the file,
-// the table and the reason has been shown, and false is returned.
-bool CONVERT_OLD_DATA(const QString& oldFile);
+// current file, in one transaction. Throws TakeoverError; nothing has changed then.
+void takeOverOldData(const QString& oldFile, TakeoverProgress* progress);
+
+// Runs one whole-file step of a take-over: a DbError or JetError it throws
+// becomes a TakeoverError that names no table.
+void wholeFileStep(const std::function<void()>& step);
 
 }  // namespace adr

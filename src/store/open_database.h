@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace adr {
 
 class Connection;
 
-// Opens the current database file, creating it after asking when it is
-// missing (or converting it when a Jet-based build wrote it), then takes over
-// the previous version's file when one opens. Returns with the file in place,
-// or ends the program.
-void OPEN_DATABASE();
+// Opens the current database file and checks that it holds the person table.
+// Throws DbError.
+void checkDatabaseFile();
+
+// The names in the working directory that spell the previous version's file
+// and open as a Jet database.
+QStringList readableOldFiles();
 
 // Builds a new database file at `fileName` in the working directory, whole or
 // not at all: it is filled under a temporary name and put in place, never

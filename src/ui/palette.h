@@ -2,10 +2,15 @@
 
 #include <QColor>
 #include <QPalette>
+#include <cstdint>
 
 class QWidget;
 
 namespace adr {
+
+// A colour number (0x00BBGGRR) as a colour, and back.
+QColor toQColor(std::uint32_t colorNumber);
+std::uint32_t fromQColor(const QColor& color);
 
 // Sets one colour of a widget's palette.
 void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour);

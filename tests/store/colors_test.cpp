@@ -3,10 +3,12 @@
 #include <QColor>
 #include <QFile>
 
-#include "base/globals.h"
+#include "app/load_colors.h"
 #include "app/screens.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "store/open_database.h"
+#include "ui/palette.h"
 
 namespace adr::test {
 namespace {

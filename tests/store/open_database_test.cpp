@@ -1,4 +1,4 @@
-#include "store/open_database.h"
+#include "app/open_database.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,11 +9,12 @@
 #include <functional>
 #include <random>
 
-#include "base/globals.h"
 #include "app/screens.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "store/connection.h"
 #include "store/db_error.h"
+#include "store/open_database.h"
 
 namespace adr::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/open_database.h"
 #include "base/globals.h"
 #include "fixtures.h"
 #include "store/connection.h"

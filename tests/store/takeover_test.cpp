@@ -7,9 +7,10 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
-#include "base/globals.h"
 #include "app/main_window.h"
+#include "app/open_database.h"
 #include "app/screens.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "jet_fixtures.h"
 #include "screens/convert/adr_cnvt.h"

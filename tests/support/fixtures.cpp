@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "base/globals.h"
+#include "app/open_database.h"
 #include "app/screens.h"
 #include "app/start_main.h"
+#include "base/globals.h"
 #include "store/connection.h"
 #include "store/open_database.h"
 

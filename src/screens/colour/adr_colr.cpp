@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "base/globals.h"
-#include "base/program_end.h"
+#include "app/load_colors.h"
 #include "app/screens.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/program_end.h"
 #include "screens/colour/click_label.h"
 #include "screens/list/adr_list.h"
 #include "store/colors.h"
-#include "store/connection.h"
 #include "store/schema.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
-#include "base/messages.h"
 #include "ui/palette.h"
 #include "ui/twips.h"
 
@@ -209,20 +209,10 @@ void AdrColr::back() {
 }
 
 void AdrColr::save() {
-    QString sql = QStringLiteral("UPDATE ") + ident(SETTING_TABLE) + QStringLiteral(" SET ");
-    QVariantList values;
-    for (int i = 0; i < ROLES; ++i) {
-        if (i > 0) sql += QLatin1Char(',');
-        sql += ident(QString::fromUtf8(COLOR_COLUMNS[i])) + QStringLiteral(" = ?");
-        // Decimal text as the column holds it: digits, a "-" for a negative number.
-        values << QString::number(static_cast<std::int32_t>(sampleColour(i)));
-    }
-    sql += QStringLiteral(" WHERE PW <> '' ;");
-
+    std::array<std::uint32_t, ROLES> colours{};
+    for (int i = 0; i < ROLES; ++i) colours[static_cast<std::size_t>(i)] = sampleColour(i);
     try {
-        Connection db = Connection::open(DB_CONNECT);
-        db.execute(sql, values);
-        db.close();
+        storeColourRow(colours);
     } catch (const DbError& e) {
         // Nothing was stored; the picked colours stay on the screen for another try.
         MSG(QStringLiteral("%1に配色を登録できませんでした（%2）").arg(DB_FILE, e.reason()));

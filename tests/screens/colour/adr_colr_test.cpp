@@ -1,8 +1,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "colour_screen_fixture.h"
 #include "base/util_globals.h"
+#include "colour_screen_fixture.h"
+#include "ui/palette.h"
 
 namespace adr::test {
 namespace {

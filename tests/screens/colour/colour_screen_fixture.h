@@ -8,9 +8,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "base/globals.h"
+#include "app/load_colors.h"
 #include "app/main_window.h"
 #include "app/screens.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "screens/colour/adr_colr.h"
 #include "store/colors.h"

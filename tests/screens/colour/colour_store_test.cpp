@@ -1,7 +1,9 @@
 #include <QLineEdit>
 
+#include "app/load_colors.h"
 #include "colour_screen_fixture.h"
 #include "screens/list/adr_list.h"
+#include "ui/palette.h"
 
 namespace adr::test {
 namespace {

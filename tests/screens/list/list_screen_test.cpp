@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include "app/load_colors.h"
 #include "list_fixture.h"
 #include "store/colors.h"
 #include "ui/fonts.h"

@@ -1,0 +1,83 @@
+#include "screens/list/list_model.h"
+
+#include <QAbstractItemModelTester>
+
+#include "base/globals.h"
+#include "fixtures.h"
+#include "store/connection.h"
+#include "store/open_database.h"
+
+namespace adr::test {
+namespace {
+
+// Qt's model tester checks, on every call and every signal, that the model keeps
+// the rules views rely on (counts, indexes, parents, data roles, reset order).
+class ListModelTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        initGlobals();
+        createDatabaseFile(DB_FILE);
+        sql(QStringLiteral("DELETE FROM 個人2"));
+        list = std::make_unique<PersonList>(DB_CONNECT, PERSON_TABLE);
+    }
+    void TearDown() override {
+        list.reset();
+        ProgramTest::TearDown();
+    }
+    void add(int count, int from = 0) {
+        Connection db = Connection::open(DB_CONNECT);
+        Transaction t(db);
+        for (int i = from; i < from + count; ++i)
+            db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                       {QStringLiteral("名前%1").arg(i, 5, 10, QLatin1Char('0')),
+                        QStringLiteral("03-%1").arg(i), QStringLiteral("一行目\r\n二行目")});
+        t.commit();
+    }
+    // Reads every cell in every role, as a view would.
+    static void readAll(const PersonListModel& model) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole,
+                                 Qt::TextAlignmentRole, Qt::FontRole})
+                    (void)model.data(model.index(r, c), role);
+    }
+
+    std::unique_ptr<PersonList> list;
+};
+
+TEST_F(ListModelTest, KeepsTheModelRulesThroughReadsAndRebuilds) {
+    // More rows than the page cache holds, so pages are dropped and read again.
+    const int rows = PersonListModel::PAGE_ROWS * static_cast<int>(PersonListModel::MAX_PAGES) + 10;
+    add(rows);
+    ASSERT_TRUE(list->refresh({}));
+    PersonListModel model(*list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    EXPECT_EQ(model.rowCount(), rows);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("名前00000"));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(),
+              gridText(QStringLiteral("一行目\r\n二行目")));
+    readAll(model);
+    EXPECT_LE(model.cachedPages(), PersonListModel::MAX_PAGES);
+
+    // The list shrinks to nothing and grows again under the model.
+    sql(QStringLiteral("DELETE FROM 個人2"));
+    list->refresh({});
+    model.listChanged();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.index(0, 0).isValid());
+
+    add(3, 7);
+    list->refresh({});
+    model.listChanged();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("名前00009"));
+    readAll(model);
+}
+
+}  // namespace
+}  // namespace adr::test
