@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -481,6 +482,31 @@ TEST_F(JetCurrentFile, BackupNameThatCannotBeTakenLeavesTheJetFileAndNoNewFile) 
                        "了します"));
     EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), original);
     EXPECT_EQ(entries().filter(QStringLiteral(".new")), QStringList());
+}
+
+TEST_F(JetCurrentFile, PlacementRefusedAfterTheBackupPutsTheJetFileBack) {
+    // Another program writes the current name while the copy runs: the new file
+    // cannot be placed once the Jet file is already under its backup name.
+    copyTestData("current-jet.mdb", "Ado_個人.mdb");
+    const QByteArray original = fileBytes(path("Ado_個人.mdb"));
+    setCnvtWatcher([&](const AdrCnvt&, CnvtEvent e) {
+        if (e == CnvtEvent::Progress && !QFileInfo::exists(path("ADO_個人.MDB")))
+            ASSERT_TRUE(writeFile(path("ADO_個人.MDB"), "written meanwhile"));
+    });
+    OPEN_DATABASE();
+    setCnvtWatcher({});
+
+    EXPECT_EQ(ended.count, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        QStringLiteral("Ado_個人.mdbを新しい形式に変換できませんでした（")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral(
+        "）\r\nAdo_個人.mdbは元のまま残してあります｡処理を続行できないので終了します")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "Ado_個人.mdb"}));
+    EXPECT_EQ(fileBytes(path("Ado_個人.mdb")), original);
+    EXPECT_EQ(fileBytes(path("ADO_個人.MDB")), QByteArray("written meanwhile"));
 }
 
 TEST_F(JetCurrentFile, FileBuiltFromJetDataAppearsWholeOrNotAtAll) {
