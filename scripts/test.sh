@@ -1,15 +1,41 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test headless: an optimised build, then a
-# debug build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up and runs every test headless: the format check, an
+# optimised build (its tests once more as an unprivileged user when run as
+# root), then a debug build under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# Formatting first: it takes a second and needs no build.
+find "$here/src" "$here/tests" "$here/bench" "$here/tools" -name '*.cpp' -o -name '*.h' |
+  xargs clang-format --dry-run --Werror
+
 "$here/scripts/setup.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd "$here/build" && ctest --output-on-failure -j"$jobs" --timeout 300)
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Root may write to read-only files and folders, so the cases that check how a
+# read-only database is refused skip under root: run the test programs again as
+# nobody. ctest itself writes into the build tree, so the programs run directly.
+if [ "$(id -u)" -eq 0 ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  chown nobody:nogroup "$scratch"
+  find "$here/build/tests" -maxdepth 1 -type f -name '*_test' -perm -u+x -print0 |
+    xargs -0 -P"$jobs" -I{} setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      env HOME="$scratch" TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch" \
+      sh -c '"$1" >"$2/$(basename "$1").log" 2>&1 ||
+             { cat "$2/$(basename "$1").log"; exit 255; }' sh {} "$scratch"
+  if grep -l '\[  SKIPPED' "$scratch"/*.log; then
+    echo "tests skipped as an unprivileged user" >&2
+    exit 1
+  fi
+  echo "unprivileged run: all test programs passed"
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$here/scripts/setup.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DADR_SANITIZE=ON -DADR_BUILD_BENCH=OFF
 (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 600)

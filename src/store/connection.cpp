@@ -3,22 +3,17 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <utility>
 
 #include "store/collation.h"
 #include "store/file_names.h"
+#include "store/prepared_statement.h"
 
 namespace adr {
 
-namespace {
+void CloseConnection::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
-DbError errorOf(sqlite3* db, int code, const QString& file) {
-    const int extended = db ? sqlite3_extended_errcode(db) : code;
-    const QString detail =
-        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-    return DbError((extended & 0xff) == (code & 0xff) ? extended : code, detail, file);
-}
-
-}  // namespace
+void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
 
 void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QString& file) {
     if (sqlite3_bind_parameter_count(stmt) != params.size())
@@ -62,7 +57,7 @@ Connection Connection::open(const QString& connectString) {
     const auto path = findInWorkingDir(source);
     if (!path) throw DbError(SQLITE_CANTOPEN, QStringLiteral("no such file"), source);
     Connection c = openPath(*path, SQLITE_OPEN_READWRITE);
-    if (sqlite3_db_readonly(c.db_, "main") == 1)
+    if (sqlite3_db_readonly(c.handle(), "main") == 1)
         throw DbError(SQLITE_READONLY, QStringLiteral("the file is read-only"), source);
     // A changed collator would leave the unique index of names in a wrong order.
     ResultSet id = c.query(QStringLiteral("PRAGMA application_id"));
@@ -101,54 +96,28 @@ Connection Connection::openPath(const QString& path, int flags) {
     return c;
 }
 
-Connection::Connection(Connection&& other) noexcept
-    : db_(other.db_), file_(std::move(other.file_)) {
-    other.db_ = nullptr;
-}
+void Connection::close() noexcept { db_.reset(); }
 
-Connection& Connection::operator=(Connection&& other) noexcept {
-    if (this != &other) {
-        close();
-        db_ = other.db_;
-        file_ = std::move(other.file_);
-        other.db_ = nullptr;
-    }
-    return *this;
-}
+void Connection::fail(int code) const { throw dbError(db_.get(), code, file_); }
 
-Connection::~Connection() { close(); }
-
-void Connection::close() noexcept {
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-}
-
-void Connection::fail(int code) const { throw errorOf(db_, code, file_); }
-
-sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params) {
+StatementHandle Connection::prepare(const QString& sql, const QVariantList& params) {
     if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc =
-        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(db_.get(), utf8.constData(), static_cast<int>(utf8.size()),
+                                      &raw, nullptr);
+    StatementHandle stmt(raw);
     if (rc != SQLITE_OK) fail(rc);
-    try {
-        bindParameters(stmt, params, file_);
-    } catch (...) {
-        sqlite3_finalize(stmt);
-        throw;
-    }
+    bindParameters(stmt.get(), params, file_);
     return stmt;
 }
 
 void Connection::execute(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = prepare(sql, params);
+    StatementHandle stmt = prepare(sql, params);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
-    sqlite3_finalize(stmt);
+    stmt.reset();
     if (rc != SQLITE_DONE) fail(rc);
 }
 
@@ -166,29 +135,40 @@ void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::commit() { execute(QStringLiteral("COMMIT")); }
 
 void Connection::rollback() noexcept {
-    if (db_ && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inTransaction()) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_.get()); }
 
 std::int64_t Connection::dataVersion() {
     ResultSet r = query(QStringLiteral("PRAGMA data_version"));
     return r.next() ? r.int64(0) : 0;
 }
 
-ResultSet::ResultSet(ResultSet&& other) noexcept
-    : stmt_(other.stmt_), file_(std::move(other.file_)), atEnd_(other.atEnd_) {
-    other.stmt_ = nullptr;
+ResultSet::ResultSet(PreparedStatement& statement, const QVariantList& params)
+    : file_(statement.file_) {
+    if (!statement.stmt_)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("statement is not prepared"), file_);
+    sqlite3_stmt* stmt = statement.stmt_.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    bindParameters(stmt, params, file_);
+    stmt_ = stmt;
 }
+
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      file_(std::move(other.file_)),
+      atEnd_(other.atEnd_) {}
 
 ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
     if (this != &other) {
         close();
-        stmt_ = other.stmt_;
+        owned_ = std::move(other.owned_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
         file_ = std::move(other.file_);
         atEnd_ = other.atEnd_;
-        other.stmt_ = nullptr;
     }
     return *this;
 }
@@ -196,10 +176,12 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
 ResultSet::~ResultSet() { close(); }
 
 void ResultSet::close() {
-    if (stmt_) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
+    // A prepared statement stays for its next run, reset.
+    if (owned_)
+        owned_.reset();
+    else if (stmt_)
+        sqlite3_reset(stmt_);
+    stmt_ = nullptr;
 }
 
 bool ResultSet::next() {
@@ -209,7 +191,7 @@ bool ResultSet::next() {
     if (rc == SQLITE_ROW) return true;
     atEnd_ = true;
     if (rc == SQLITE_DONE) return false;
-    throw errorOf(sqlite3_db_handle(stmt_), rc, file_);
+    throw dbError(sqlite3_db_handle(stmt_), rc, file_);
 }
 
 int ResultSet::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }

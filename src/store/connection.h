@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <memory>
 
 #include "store/db_error.h"
 
@@ -12,11 +13,26 @@ struct sqlite3_stmt;
 
 namespace adr {
 
-// A forward-only, read-only result of one query. Lives no longer than its
-// connection.
+class PreparedStatement;
+
+struct CloseConnection {
+    void operator()(sqlite3* db) const noexcept;
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, CloseConnection>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// A forward-only, read-only result: of a one-off query, or of one run of a
+// prepared statement. Lives no longer than its connection.
 class ResultSet {
   public:
     ResultSet() = default;
+    // One run of `statement`: binds `params` now; the statement is reset when the
+    // result closes, so no read lock outlives it. Throws DbError, also when the
+    // number of values is not the statement's.
+    ResultSet(PreparedStatement& statement, const QVariantList& params);
     ResultSet(ResultSet&& other) noexcept;
     ResultSet& operator=(ResultSet&& other) noexcept;
     ResultSet(const ResultSet&) = delete;
@@ -36,8 +52,10 @@ class ResultSet {
 
   private:
     friend class Connection;
-    ResultSet(sqlite3_stmt* stmt, QString file) : stmt_(stmt), file_(std::move(file)) {}
-    sqlite3_stmt* stmt_ = nullptr;
+    ResultSet(StatementHandle stmt, QString file)
+        : owned_(std::move(stmt)), stmt_(owned_.get()), file_(std::move(file)) {}
+    StatementHandle owned_;         // a one-off query's statement
+    sqlite3_stmt* stmt_ = nullptr;  // the one stepped: owned_, or a prepared statement's
     QString file_;
     bool atEnd_ = false;
 };
@@ -53,11 +71,11 @@ class Connection {
     static Connection create(const QString& path);
 
     Connection() = default;
-    Connection(Connection&& other) noexcept;
-    Connection& operator=(Connection&& other) noexcept;
+    Connection(Connection&& other) noexcept = default;
+    Connection& operator=(Connection&& other) noexcept = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    ~Connection();
+    ~Connection() = default;
 
     void execute(const QString& sql, const QVariantList& params = {});
     ResultSet query(const QString& sql, const QVariantList& params = {});
@@ -74,7 +92,7 @@ class Connection {
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& file() const { return file_; }
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.get(); }
     void close() noexcept;
 
     static constexpr int TIMEOUT_MS = 10000;
@@ -82,10 +100,10 @@ class Connection {
   private:
     Connection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
     static Connection openPath(const QString& path, int flags);
-    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    StatementHandle prepare(const QString& sql, const QVariantList& params);
     [[noreturn]] void fail(int code) const;
 
-    sqlite3* db_ = nullptr;
+    ConnectionHandle db_;
     QString file_;
 };
 

@@ -35,4 +35,11 @@ QString DbError::reason() const {
     }
 }
 
+DbError dbError(sqlite3* db, int code, const QString& file) {
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    const QString detail =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return DbError((extended & 0xff) == (code & 0xff) ? extended : code, detail, file);
+}
+
 }  // namespace adr

@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+struct sqlite3;
+
 namespace adr {
 
 // A failure of the database layer: SQLite's result code and message, and the
@@ -25,5 +27,10 @@ class DbError : public std::runtime_error {
     QString detail_;
     QString file_;
 };
+
+// The error of the last call on connection `db`, which returned `code`: the
+// connection's extended code when it belongs to that call (else `code`) and its
+// message. Without a connection, the code's own words.
+DbError dbError(sqlite3* db, int code, const QString& file);
 
 }  // namespace adr

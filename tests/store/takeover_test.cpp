@@ -490,8 +490,9 @@ TEST_F(JetCurrentFile, PlacementRefusedAfterTheBackupPutsTheJetFileBack) {
     copyTestData("current-jet.mdb", "Ado_個人.mdb");
     const QByteArray original = fileBytes(path("Ado_個人.mdb"));
     setCnvtWatcher([&](const AdrCnvt&, CnvtEvent e) {
-        if (e == CnvtEvent::Progress && !QFileInfo::exists(path("ADO_個人.MDB")))
+        if (e == CnvtEvent::Progress && !QFileInfo::exists(path("ADO_個人.MDB"))) {
             ASSERT_TRUE(writeFile(path("ADO_個人.MDB"), "written meanwhile"));
+        }
     });
     OPEN_DATABASE();
     setCnvtWatcher({});

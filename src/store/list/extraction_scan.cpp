@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "store/connection.h"
-#include "store/list/prepared_statement.h"
+#include "store/prepared_statement.h"
 #include "store/schema.h"
 
 namespace adr {

@@ -8,7 +8,7 @@
 
 #include "store/connection.h"
 #include "store/list/list_condition.h"
-#include "store/list/prepared_statement.h"
+#include "store/prepared_statement.h"
 
 namespace adr {
 

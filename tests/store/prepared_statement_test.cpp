@@ -1,4 +1,4 @@
-#include "store/list/prepared_statement.h"
+#include "store/prepared_statement.h"
 
 #include <sqlite3.h>
 
