@@ -35,7 +35,6 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$here/scripts/setup.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DADR_SANITIZE=ON -DADR_BUILD_BENCH=OFF
 (cd "$here/build-asan" && ctest --output-on-failure -j"$jobs" --timeout 600)
