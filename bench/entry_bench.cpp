@@ -16,17 +16,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/globals.h"
 #include "app/main_window.h"
-#include "base/program_end.h"
 #include "app/screens.h"
 #include "app/start_main.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/program_end.h"
+#include "base/util_globals.h"
 #include "screens/entry/adr_ment.h"
 #include "store/collation.h"
 #include "store/connection.h"
 #include "ui/fonts.h"
-#include "base/messages.h"
-#include "base/util_globals.h"
 
 namespace {
 

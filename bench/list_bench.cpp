@@ -28,20 +28,20 @@
 #include <thread>
 #include <vector>
 
-#include "base/globals.h"
-#include "base/program_end.h"
 #include "app/screens.h"
 #include "app/start_main.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/program_end.h"
+#include "base/util_globals.h"
 #include "screens/list/adr_list.h"
-#include "store/list/list_condition.h"
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "store/collation.h"
 #include "store/connection.h"
+#include "store/list/list_condition.h"
 #include "store/open_database.h"
 #include "ui/fonts.h"
-#include "base/messages.h"
-#include "base/util_globals.h"
 
 namespace {
 

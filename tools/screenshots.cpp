@@ -11,14 +11,14 @@
 #include <QTest>
 #include <cstdio>
 
-#include "base/globals.h"
 #include "app/main_window.h"
-#include "base/program_end.h"
 #include "app/screens.h"
 #include "app/start_main.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/program_end.h"
 #include "ui/child_screen.h"
 #include "ui/fonts.h"
-#include "base/messages.h"
 #include "ui/twips.h"
 
 namespace {

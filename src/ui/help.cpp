@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <map>
 
-#include "ui/child_screen.h"
 #include "base/messages.h"
+#include "ui/child_screen.h"
 
 namespace adr {
 

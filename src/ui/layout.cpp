@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "ui/twips.h"
 #include "base/util_globals.h"
+#include "ui/twips.h"
 
 namespace adr {
 

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <functional>
 
-#include "base/globals.h"
 #include "app/screens.h"
+#include "base/globals.h"
 #include "fixtures.h"
 #include "store/connection.h"
 #include "ui/child_screen.h"

@@ -3,13 +3,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
+#include "base/globals.h"
+#include "base/util_globals.h"
 #include "fixtures.h"
 #include "screens/list/adr_list.h"
 #include "store/colors.h"
-#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

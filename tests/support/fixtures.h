@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "base/program_end.h"
 #include "base/messages.h"
+#include "base/program_end.h"
 
 namespace adr::test {
 

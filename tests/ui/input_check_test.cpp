@@ -6,11 +6,11 @@
 #include <QWidget>
 #include <memory>
 
+#include "base/util_globals.h"
 #include "fixtures.h"
 #include "ui/control_list.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
-#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "base/util_globals.h"
 #include "fixtures.h"
 #include "ui/child_screen.h"
 #include "ui/twips.h"
-#include "base/util_globals.h"
 
 namespace adr::test {
 namespace {

@@ -4,20 +4,20 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "base/globals.h"
 #include "app/main_window.h"
-#include "base/program_end.h"
 #include "app/screens.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/program_end.h"
+#include "base/trim.h"
+#include "base/util_globals.h"
 #include "store/colors.h"
 #include "store/person_store.h"
 #include "ui/help.h"
-#include "base/messages.h"
 #include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
-#include "base/trim.h"
 #include "ui/twips.h"
-#include "base/util_globals.h"
 
 namespace adr {
 

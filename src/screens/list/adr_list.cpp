@@ -6,24 +6,24 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
-#include "store/list/list_condition.h"
+#include "base/globals.h"
+#include "base/messages.h"
+#include "base/trim.h"
+#include "base/util_globals.h"
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "screens/list/name_search_target.h"
-#include "store/list/person_list.h"
 #include "store/colors.h"
+#include "store/list/list_condition.h"
+#include "store/list/person_list.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
-#include "base/messages.h"
 #include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
-#include "base/trim.h"
 #include "ui/twips.h"
-#include "base/util_globals.h"
 
 namespace adr {
 

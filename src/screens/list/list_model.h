@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/list/person_list.h"
 #include "store/db_error.h"
+#include "store/list/person_list.h"
 
 namespace adr {
 

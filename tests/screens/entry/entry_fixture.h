@@ -11,17 +11,17 @@
 #include <QTest>
 #include <optional>
 
-#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
+#include "base/globals.h"
+#include "base/trim.h"
+#include "base/util_globals.h"
 #include "fixtures.h"
 #include "qstring_print.h"
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "base/trim.h"
-#include "base/util_globals.h"
 
 namespace adr::test {
 

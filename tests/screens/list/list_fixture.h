@@ -8,15 +8,15 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "base/globals.h"
 #include "app/main_window.h"
 #include "app/screens.h"
+#include "base/globals.h"
+#include "base/util_globals.h"
 #include "fixtures.h"
 #include "screens/list/adr_list.h"
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "store/connection.h"
-#include "base/util_globals.h"
 
 namespace adr::test {
 
