@@ -22,6 +22,10 @@ if [ "$(id -u)" -eq 0 ]; then
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   chown nobody:nogroup "$scratch"
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$here/build/tests"; then
+    echo "nobody cannot reach $here/build/tests: check the folders above it out where others may read" >&2
+    exit 1
+  fi
   find "$here/build/tests" -maxdepth 1 -type f -name '*_test' -perm -u+x -print0 |
     xargs -0 -P"$jobs" -I{} setpriv --reuid=nobody --regid=nogroup --clear-groups \
       env HOME="$scratch" TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch" \
