@@ -17,6 +17,11 @@ void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole) {
     setPaletteColour(w, role, toQColor(colorNumber(colourRole)));
 }
 
+void applyColourRoles(QWidget* w,
+                      std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
+    for (const auto& [paletteRole, colourRole] : roles) setPaletteRole(w, paletteRole, colourRole);
+}
+
 void keepSystemFrame(QWidget* w) {
     setPaletteColour(w, QPalette::Window, QApplication::palette().color(QPalette::Window));
 }

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QPalette>
+#include <initializer_list>
+#include <utility>
 
 class QWidget;
 
@@ -11,6 +13,8 @@ namespace adr {
 void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour);
 // The same from a colour role of COLOR_TABLE.
 void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole);
+// Several palette colours of a widget, each from its colour role of COLOR_TABLE.
+void applyColourRoles(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles);
 
 // Frames and buttons are drawn from the window colour: they keep the system one,
 // whatever the panel behind them has, so a box stays visible on a black panel.
