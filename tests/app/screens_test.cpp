@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include "app/main_window.h"
 #include "fixtures.h"
+#include "screens/colour/adr_colr.h"
+#include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
+#include "screens/list/list_grid.h"
 #include "ui/child_screen.h"
+#include "ui/text_boxes.h"
 
 namespace adr::test {
 namespace {
@@ -79,6 +84,39 @@ TEST_F(Screens, TheListIsRebuiltAfterItWasUnloaded) {
     ASSERT_NE(ADR_LIST_FORM(), nullptr);
     EXPECT_EQ(active(), ADR_LIST_FORM());
     EXPECT_EQ(subWindows(), 1);
+}
+
+// Members are named by role; the widgets keep the controls' names, which the layout,
+// the input check and the help walk.
+TEST_F(Screens, EveryRoleMemberCarriesItsControlName) {
+    SHOW_ADR_MENT();
+    auto* entry = qobject_cast<AdrMent*>(active());
+    ASSERT_NE(entry, nullptr);
+    AdrList* list = ADR_LIST_FORM();
+    const std::pair<QWidget*, const char*> entryControls[] = {
+        {entry->nameBox(), "Text1"},        {entry->phoneBox(), "Text2"},
+        {entry->memoBox(), "Text3"},        {entry->backButton(), "Command1"},
+        {entry->storeButton(), "Command2"}, {entry->deleteButton(), "Command3"},
+    };
+    for (const auto& [w, name] : entryControls) {
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(entry->control(QString::fromLatin1(name)), w) << name;
+    }
+    const std::pair<QWidget*, const char*> listControls[] = {
+        {list->extractButton(), "Command1"},    {list->colourButton(), "Command2"},
+        {list->nameSearchButton(), "Command3"}, {list->extractionBox(), "Text1"},
+        {list->nameSearchBox(), "Text2"},       {list->grid(), "DataGrid1"},
+    };
+    for (const auto& [w, name] : listControls) {
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(list->control(QString::fromLatin1(name)), w) << name;
+    }
+    CLOSE_SCREEN(entry);
+    SHOW_ADR_COLR();
+    auto* colours = qobject_cast<AdrColr*>(active());
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(colours->control(QStringLiteral("Command1")), colours->backButton());
+    EXPECT_EQ(colours->control(QStringLiteral("Command2")), colours->storeButton());
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ class AdrColr : public ChildScreen {
     // Colour number sample Label2(role) shows, as loaded or picked.
     std::uint32_t sampleColour(int role) const;
 
+    QPushButton* backButton() const { return backButton_; }
+    QPushButton* storeButton() const { return storeButton_; }
+
   signals:
     // The scheme was stored: the colours are to be reloaded and the list rebuilt.
     void coloursStored();

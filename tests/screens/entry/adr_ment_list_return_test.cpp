@@ -32,7 +32,7 @@ TEST_F(EntryListReturn, AfterAStoreTheNewListStandsOnTheStoredName) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> old = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
+    type(s->nameBox(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
     pressStore(s);
     settle();
     EXPECT_TRUE(old.isNull());
@@ -40,8 +40,7 @@ TEST_F(EntryListReturn, AfterAStoreTheNewListStandsOnTheStoredName) {
     EXPECT_EQ(grid()->model()->rowCount(), 47);
     EXPECT_EQ(currentName(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
     EXPECT_EQ(JUMP_PENDING, 0);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2"))->text(),
-              QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
+    EXPECT_EQ(ADR_LIST_FORM()->nameSearchBox()->text(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
 }
 
 // After a delete the name is gone: the list stands on the entry that followed it,
@@ -73,8 +72,8 @@ TEST_F(EntryListReturn, AfterADeleteTheNewListStandsOnTheNextName) {
 // not queried again (a row added underneath does not show).
 TEST_F(EntryListReturn, BackLeavesTheListUntouched) {
     ASSERT_NE(grid(), nullptr);
-    auto* search = qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2"));
-    auto* extraction = qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text1"));
+    auto* search = ADR_LIST_FORM()->nameSearchBox();
+    auto* extraction = ADR_LIST_FORM()->extractionBox();
     ASSERT_NE(search, nullptr);
     ASSERT_NE(extraction, nullptr);
     type(search, QStringLiteral("ﾊｲ"));
@@ -87,7 +86,7 @@ TEST_F(EntryListReturn, BackLeavesTheListUntouched) {
     AdrMent* s = openEntry(currentName());
     ASSERT_NE(s, nullptr);
     addPerson(QStringLiteral("ｱｱｱ"), QString(), QString());
-    type(phoneBox(s), QStringLiteral("999"));
+    type(s->phoneBox(), QStringLiteral("999"));
     pressBack(s);
     settle();
 

@@ -15,9 +15,9 @@ TEST_F(EntryStore, ANewNameIsInsertedAndTheListIsRebuiltAtIt) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
-    type(phoneBox(s), QStringLiteral("090-1111-2222"));
-    type(memoBox(s), QStringLiteral("大阪市\n北区"));
+    type(s->nameBox(), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
+    type(s->phoneBox(), QStringLiteral("090-1111-2222"));
+    type(s->memoBox(), QStringLiteral("大阪市\n北区"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(storedRow(QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")),
@@ -32,7 +32,7 @@ TEST_F(EntryStore, AnExistingNameIsOverwrittenAfterOk) {
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("06"));
+    type(s->phoneBox(), QStringLiteral("06"));
     pressStore(s);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kOverwrite);
@@ -49,7 +49,7 @@ TEST_F(EntryStore, TheOverwriteQuestionHoldsNoLockOnTheFile) {
     addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), QStringLiteral("東京"));
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
-    type(phoneBox(s), QStringLiteral("06"));
+    type(s->phoneBox(), QStringLiteral("06"));
     int writesDuringQuestion = 0;
     messages.whileShown = [&](const ShownMessage& m) {
         if (m.text != kOverwrite) return;
@@ -74,16 +74,16 @@ TEST_F(EntryStore, CancelOnTheOverwriteQuestionWritesNothingAndKeepsTheTexts) {
     QPointer<AdrMent> s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("06"));
-    type(memoBox(s), QStringLiteral("大阪"));
+    type(s->phoneBox(), QStringLiteral("06"));
+    type(s->memoBox(), QStringLiteral("大阪"));
     messages.answer(MsgAnswer::Cancel);
     pressStore(s);
     EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
     EXPECT_EQ(allRows(), before);
     expectStillOpen(s, list);
-    EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾀﾅｶ"));
-    EXPECT_EQ(phoneBox(s)->text(), QStringLiteral("06"));
-    EXPECT_EQ(memoBox(s)->toPlainText(), QStringLiteral("大阪"));
+    EXPECT_EQ(s->nameBox()->text(), QStringLiteral("ﾀﾅｶ"));
+    EXPECT_EQ(s->phoneBox()->text(), QStringLiteral("06"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), QStringLiteral("大阪"));
     // The screen still works: a second try stores.
     pressStore(s);
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
@@ -95,7 +95,7 @@ TEST_F(EntryStore, ARenamedEntryBecomesASecondEntryAndTheOpenedOneStays) {
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾀﾅｶ ｼﾞﾛｳ"));
+    type(s->nameBox(), QStringLiteral("ﾀﾅｶ ｼﾞﾛｳ"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
@@ -111,7 +111,7 @@ TEST_F(EntryStore, RenamingToAnotherExistingEntryOverwritesThatOneAfterOk) {
     addPerson(QStringLiteral("ｲﾄｳ"), QStringLiteral("022"), QStringLiteral("仙台"));
     AdrMent* s = openEntry(QStringLiteral("ｱｵｷ"));
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("ｲﾄｳ"));
+    type(s->nameBox(), QStringLiteral("ｲﾄｳ"));
     pressStore(s);
     EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
     EXPECT_EQ(storedRow(QStringLiteral("ｱｵｷ")),
@@ -124,7 +124,7 @@ TEST_F(EntryStore, RenamingToAnotherExistingEntryOverwritesThatOneAfterOk) {
 TEST_F(EntryStore, EmptyPhoneAndMemoAreStoredAsEmptyTexts) {
     AdrMent* s = openEntry(QStringLiteral("ﾔﾏﾀﾞ"));
     ASSERT_NE(s, nullptr);
-    type(phoneBox(s), QStringLiteral("   "));
+    type(s->phoneBox(), QStringLiteral("   "));
     pressStore(s);
     EXPECT_EQ(column(QStringLiteral(
                   "SELECT typeof(電話) || ',' || typeof(内容) || ',' || length(電話 || 内容) "
@@ -135,9 +135,9 @@ TEST_F(EntryStore, EmptyPhoneAndMemoAreStoredAsEmptyTexts) {
 TEST_F(EntryStore, SpacesAroundTheTextsGoButLineBreaksOfTheMemoStay) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("  ﾀﾅｶ ｲﾁﾛｳ  "));
-    type(phoneBox(s), QStringLiteral("  03 1234  "));
-    type(memoBox(s), QStringLiteral("  \n 東京\t\n  "));
+    type(s->nameBox(), QStringLiteral("  ﾀﾅｶ ｲﾁﾛｳ  "));
+    type(s->phoneBox(), QStringLiteral("  03 1234  "));
+    type(s->memoBox(), QStringLiteral("  \n 東京\t\n  "));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(allRows().size(), 7u);
@@ -155,9 +155,9 @@ TEST_F(EntryStore, AnEmptyNameIsRefused) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), QString::fromLatin1(name));
-        type(phoneBox(s), QStringLiteral("03"));
-        type(memoBox(s), QStringLiteral("memo"));
+        type(s->nameBox(), QString::fromLatin1(name));
+        type(s->phoneBox(), QStringLiteral("03"));
+        type(s->memoBox(), QStringLiteral("memo"));
         pressStore(s);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, QStringLiteral("名前を入力してください"));
@@ -195,9 +195,9 @@ TEST_F(EntryStore, AnApostropheOrBarIsReportedOnTheFirstBoxHoldingOne) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), QString::fromUtf8(c.name));
-        type(phoneBox(s), QString::fromUtf8(c.phone));
-        type(memoBox(s), QString::fromUtf8(c.memo));
+        type(s->nameBox(), QString::fromUtf8(c.name));
+        type(s->phoneBox(), QString::fromUtf8(c.phone));
+        type(s->memoBox(), QString::fromUtf8(c.memo));
         pressStore(s);
         EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(focused(), QString::fromLatin1(c.focus));
@@ -210,9 +210,9 @@ TEST_F(EntryStore, AnApostropheOrBarIsReportedOnTheFirstBoxHoldingOne) {
 TEST_F(EntryStore, FullWidthAndTypographicQuotesAreAccepted) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("O’Brien"));
-    type(phoneBox(s), QStringLiteral("０３｜０４"));
-    type(memoBox(s), QStringLiteral("it＇s"));
+    type(s->nameBox(), QStringLiteral("O’Brien"));
+    type(s->phoneBox(), QStringLiteral("０３｜０４"));
+    type(s->memoBox(), QStringLiteral("it＇s"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(
@@ -247,8 +247,8 @@ TEST_F(EntryStore, NameAndPhoneLongerThan255CharactersAreRefused) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), c.name);
-        type(phoneBox(s), c.phone);
+        type(s->nameBox(), c.name);
+        type(s->phoneBox(), c.phone);
         pressStore(s);
         if (c.message) {
             EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
@@ -277,9 +277,9 @@ TEST_F(EntryStore, ANameEqualInTheNameOrderOverwritesThatEntryWithTheTypedName) 
         messages.clear();
         AdrMent* s = openEntry(QString());
         ASSERT_NE(s, nullptr);
-        type(nameBox(s), QStringLiteral("ｱ"));
-        type(phoneBox(s), QStringLiteral("q"));
-        type(memoBox(s), QStringLiteral("n"));
+        type(s->nameBox(), QStringLiteral("ｱ"));
+        type(s->phoneBox(), QStringLiteral("q"));
+        type(s->memoBox(), QStringLiteral("n"));
         messages.answer(answer);
         pressStore(s);
         EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
@@ -325,8 +325,8 @@ TEST_P(EntryStoreFailure, IsReportedWithNothingWrittenAndTheScreenStaysWithItsTe
     QPointer<AdrMent> s = openEntry(QString::fromUtf8(c.opened));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("0120"));
-    type(memoBox(s), QStringLiteral("新しい内容"));
+    type(s->phoneBox(), QStringLiteral("0120"));
+    type(s->memoBox(), QStringLiteral("新しい内容"));
     // Broken only now, while the screen is open.
     sql(QString::fromUtf8(c.breakIt));
     const QStringList before = personTables();
@@ -338,8 +338,8 @@ TEST_P(EntryStoreFailure, IsReportedWithNothingWrittenAndTheScreenStaysWithItsTe
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
     expectStillOpen(s, list);
-    EXPECT_EQ(phoneBox(s)->text(), QStringLiteral("0120"));
-    EXPECT_EQ(memoBox(s)->toPlainText(), QStringLiteral("新しい内容"));
+    EXPECT_EQ(s->phoneBox()->text(), QStringLiteral("0120"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), QStringLiteral("新しい内容"));
     EXPECT_EQ(personTables(), before);
 }
 
