@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "app/globals.h"
 #include "entry_fixture.h"
 #include "store/connection.h"
@@ -66,6 +68,71 @@ TEST_F(EntryStore, TheOverwriteQuestionHoldsNoLockOnTheFile) {
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
               (Row{QStringLiteral("ﾀﾅｶ"), QStringLiteral("06"), QStringLiteral("東京")}));
     EXPECT_TRUE(storedRow(QStringLiteral("ｻﾄｳ")).has_value());
+}
+
+// Plays another program that stores a row the moment this program's next write
+// transaction is about to begin: after the existence check, before the write.
+class StoreBeforeNextWrite {
+  public:
+    explicit StoreBeforeNextWrite(Row row) : row_(std::move(row)) {
+        current = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+    }
+    ~StoreBeforeNextWrite() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+        current = nullptr;
+    }
+    bool stored() const { return stored_; }
+
+  private:
+    static int onOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &onStatement, nullptr);
+        return SQLITE_OK;
+    }
+    static int onStatement(unsigned, void*, void* statement, void*) {
+        if (!current || current->stored_) return 0;
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (!sql || std::strncmp(sql, "BEGIN", 5) != 0) return 0;
+        current->stored_ = true;
+        Connection other = Connection::open(DB_CONNECT);
+        other.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                      {current->row_.name, current->row_.phone, current->row_.memo});
+        return 0;
+    }
+    static inline StoreBeforeNextWrite* current = nullptr;
+    Row row_;
+    bool stored_ = false;
+};
+
+// The name was free when the store looked, and another program stored it before the
+// write began: the overwrite question comes after all, and Cancel leaves that entry alone.
+TEST_F(EntryStore, ANameStoredMeanwhileByAnotherProgramIsAskedAboutAfterAll) {
+    const Row theirs{QStringLiteral("ｽｽﾞｷ"), QStringLiteral("011"), QStringLiteral("札幌")};
+    for (const MsgAnswer answer : {MsgAnswer::Cancel, MsgAnswer::Ok}) {
+        SCOPED_TRACE(answer == MsgAnswer::Ok ? "OK" : "Cancel");
+        sql(QStringLiteral("DELETE FROM 個人2 WHERE 名前 = 'ｽｽﾞｷ'"));
+        QPointer<AdrMent> s = openEntry(QString());
+        ASSERT_NE(s, nullptr);
+        QPointer<AdrList> list = ADR_LIST_FORM();
+        type(s->nameBox(), theirs.name);
+        type(s->phoneBox(), QStringLiteral("045"));
+        messages.clear();
+        messages.answer(answer);
+        {
+            StoreBeforeNextWrite other(theirs);
+            pressStore(s);
+            EXPECT_TRUE(other.stored());
+        }
+        EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
+        if (answer == MsgAnswer::Cancel) {
+            EXPECT_EQ(storedRow(theirs.name), theirs);
+            expectStillOpen(s, list);
+            pressBack(s);
+        } else {
+            EXPECT_EQ(storedRow(theirs.name), (Row{theirs.name, QStringLiteral("045"), QString()}));
+            expectBackAtRebuiltList(list, theirs.name);
+        }
+    }
 }
 
 TEST_F(EntryStore, CancelOnTheOverwriteQuestionWritesNothingAndKeepsTheTexts) {
@@ -262,7 +329,6 @@ TEST_F(EntryStore, NameAndPhoneLongerThan255CharactersAreRefused) {
             EXPECT_EQ(storedRow(name), (Row{name, c.phone, QString()}));
             EXPECT_EQ(openEntryScreen(), nullptr);
             JUMP_PENDING = 0;
-            JUMP_NAME.clear();
         }
     }
 }
