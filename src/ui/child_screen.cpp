@@ -51,8 +51,8 @@ void ChildScreen::rescaleControls() {
     try {
         LW_COMMON_PUT();
     } catch (const std::exception&) {
-        // A control beyond the layout record keeps its place; the others are already
-        // rescaled and the next resize tries again.
+        // A resize has nobody to report to: a control beyond the layout record keeps its
+        // place, those before it are rescaled, and the next resize tries again.
     }
 }
 

@@ -11,9 +11,8 @@ namespace adr {
 
 // Sets one colour of a widget's palette.
 void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour);
-// The same from a colour role of COLOR_TABLE.
-void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole);
-// Several palette colours of a widget, each from its colour role of COLOR_TABLE.
+// Palette colours of a widget, each from its colour role of COLOR_TABLE: the one way the
+// screens take their scheme.
 void applyColourRoles(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles);
 
 // Frames and buttons are drawn from the window colour: they keep the system one,
