@@ -4,7 +4,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
+#include "app/globals.h"
 #include "app/main_window.h"
 #include "fixtures.h"
 #include "screens/colour/adr_colr.h"
@@ -13,6 +16,7 @@
 #include "screens/list/list_grid.h"
 #include "ui/child_screen.h"
 #include "ui/text_boxes.h"
+#include "ui/util_globals.h"
 
 namespace adr::test {
 namespace {
@@ -117,6 +121,42 @@ TEST_F(Screens, EveryRoleMemberCarriesItsControlName) {
     ASSERT_NE(colours, nullptr);
     EXPECT_EQ(colours->control(QStringLiteral("Command1")), colours->backButton());
     EXPECT_EQ(colours->control(QStringLiteral("Command2")), colours->storeButton());
+}
+
+// A screen on its own only says what happened; rebuilding the list and closing are
+// the start-up code's answer, which a screen nobody wired does not get.
+TEST_F(Screens, AScreenNobodyWiredOnlySignalsWhatHappened) {
+    QPointer<AdrList> list = ADR_LIST_FORM();
+    const int before = screens();
+    SELECTED_NAME.clear();
+    AdrMent entry;
+    entry.load();
+    QSignalSpy changed(&entry, &AdrMent::entryChanged);
+    QSignalSpy entryBack(&entry, &AdrMent::backRequested);
+    entry.nameBox()->setText(QStringLiteral("ﾆｭｳﾘｮｸ"));
+    QTest::mouseClick(entry.storeButton(), Qt::LeftButton);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("ﾆｭｳﾘｮｸ"));
+    QTest::mouseClick(entry.backButton(), Qt::LeftButton);
+    EXPECT_EQ(entryBack.size(), 1);
+
+    AdrColr colours;
+    colours.load();
+    QSignalSpy stored(&colours, &AdrColr::coloursStored);
+    QSignalSpy coloursBack(&colours, &AdrColr::backRequested);
+    QTest::mouseClick(colours.storeButton(), Qt::LeftButton);
+    QTest::mouseClick(colours.backButton(), Qt::LeftButton);
+    EXPECT_EQ(stored.size(), 1);
+    EXPECT_EQ(coloursBack.size(), 1);
+
+    QSignalSpy opened(list.data(), &AdrList::colourSettingsRequested);
+    QTest::mouseClick(list->colourButton(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(screens(), before + 1) << "the wired list's button opens the colour screen";
+
+    QApplication::processEvents();
+    EXPECT_EQ(ADR_LIST_FORM(), list.data()) << "nothing rebuilt the list";
+    EXPECT_EQ(JUMP_PENDING, 0);
 }
 
 }  // namespace

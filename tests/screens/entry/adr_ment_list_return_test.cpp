@@ -2,6 +2,7 @@
 #include <QTableView>
 
 #include "entry_fixture.h"
+#include "screens/list/list_grid.h"
 
 // How the list screen comes back after the entry screen: rebuilt and positioned
 // after a store or delete, untouched after "戻る".
@@ -10,10 +11,7 @@ namespace {
 
 class EntryListReturn : public EntryTest {
   protected:
-    static QTableView* grid() {
-        return ADR_LIST_FORM() ? qobject_cast<QTableView*>(ADR_LIST_FORM()->control("DataGrid1"))
-                               : nullptr;
-    }
+    static QTableView* grid() { return ADR_LIST_FORM() ? ADR_LIST_FORM()->grid() : nullptr; }
     static QString nameAt(int row) {
         return trimSpaces(grid()->model()->index(row, 0).data().toString());
     }
