@@ -2,7 +2,9 @@
 
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <stdexcept>
 
+#include "ui/text_utils.h"
 #include "ui/twips.h"
 
 namespace adr {
@@ -29,6 +31,33 @@ void ChildScreen::LW_COMMON_GET() { adr::LW_COMMON_GET(controls_, layout_); }
 
 void ChildScreen::LW_COMMON_PUT() {
     adr::LW_COMMON_PUT(controls_, layout_, static_cast<float>(innerWidthTwips()));
+}
+
+void ChildScreen::fillClientArea() {
+    if (!clientSize_) return;
+    move(0, 0);
+    resize(*clientSize_);
+}
+
+bool ChildScreen::textsAccepted(const QString& extractionName) {
+    int failed = -1;
+    if (CHECK_FORM_TEXT(controls_, extractionName, failed) == 0) return true;
+    if (failed >= 0 && failed < controls_.count())
+        if (QWidget* w = controls_.at(failed).widget()) w->setFocus();
+    return false;
+}
+
+void ChildScreen::rescaleControls() {
+    try {
+        LW_COMMON_PUT();
+    } catch (const std::exception&) {
+        // A resize has nobody to report to: a control beyond the layout record keeps its
+        // place, those before it are rescaled, and the next resize tries again.
+    }
+}
+
+double ChildScreen::centredPanelTop(const QWidget* panel, double offset) const {
+    return fullHeightTwips() / 2 - twipsHeight(panel) / 2 + offset;
 }
 
 void ChildScreen::setCaption(const QString& caption) {

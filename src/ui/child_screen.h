@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
+#include <optional>
 
 #include "ui/control_list.h"
 #include "ui/layout.h"
@@ -30,6 +32,9 @@ class ChildScreen : public QWidget {
     void LW_COMMON_GET();
     void LW_COMMON_PUT();
 
+    // Where this screen's client area lies: the frame hands it over before the load.
+    void setClientSize(const QSize& size) { clientSize_ = size; }
+
   signals:
     void captionChanged(const QString& caption);
 
@@ -40,12 +45,23 @@ class ChildScreen : public QWidget {
     void setCaption(const QString& caption);
     void resizeEvent(QResizeEvent* event) override;
 
+    // Fills the client area handed over by setClientSize, if any.
+    void fillClientArea();
+    // The input check over the controls; false (after the message, with the focus on
+    // the refused box) when a text is refused.
+    bool textsAccepted(const QString& extractionName = QString());
+    // LW_COMMON_PUT, with a failure left for the next resize to mend.
+    void rescaleControls();
+    // The top that centres `panel` on the screen's full height, moved by `offset` twips.
+    double centredPanelTop(const QWidget* panel, double offset) const;
+
     ControlList controls_;
 
   private:
     QString screenName_;
     LayoutRecord layout_;
     bool loaded_ = false;
+    std::optional<QSize> clientSize_;
 };
 
 }  // namespace adr

@@ -23,8 +23,10 @@ void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour
     w->setPalette(p);
 }
 
-void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole) {
-    setPaletteColour(w, role, toQColor(colorNumber(colourRole)));
+void applyColourRoles(QWidget* w,
+                      std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
+    for (const auto& [paletteRole, colourRole] : roles)
+        setPaletteColour(w, paletteRole, toQColor(colorNumber(colourRole)));
 }
 
 void keepSystemFrame(QWidget* w) {

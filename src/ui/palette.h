@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 class QWidget;
 
@@ -14,8 +16,9 @@ std::uint32_t fromQColor(const QColor& color);
 
 // Sets one colour of a widget's palette.
 void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour);
-// The same from a colour role of COLOR_TABLE.
-void setPaletteRole(QWidget* w, QPalette::ColorRole role, int colourRole);
+// Palette colours of a widget, each from its colour role of COLOR_TABLE: the one way the
+// screens take their scheme.
+void applyColourRoles(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles);
 
 // Frames and buttons are drawn from the window colour: they keep the system one,
 // whatever the panel behind them has, so a box stays visible on a black panel.

@@ -119,6 +119,26 @@ TEST_F(Layout, ScalesLeftEdgesAndWidthsInSinglePrecision) {
     EXPECT_EQ(s.button->font(), s.font);
 }
 
+// Close to half a pixel the two precisions land on different pixels: a left edge of 780
+// twips on a 6000-twip screen is 487.49997 twips in single precision (pixel 32) and
+// 487.5 in double (pixel 33).
+TEST_F(Layout, LeftEdgesAreScaledInSinglePrecisionDownToThePixel) {
+    QWidget root;
+    auto* label = new QLabel(&root);
+    setTwipsGeometry(label, 780, 0, 615, 255);
+    ControlList list;
+    list.add(label, QStringLiteral("Label1"), ControlKind::Label);
+    LayoutRecord record;
+    LW_COMMON_GET(list, record);
+    ASSERT_EQ(toPixels(6000), 400) << "fifteen twips to the pixel";
+
+    LW_COMMON_PUT(list, record, 6000.0f);
+    const float single = (780.0f / 9600) * 6000.0f;
+    ASSERT_NE(static_cast<double>(single), 780.0 / 9600 * 6000) << "the case tells them apart";
+    EXPECT_EQ(twipsLeft(label), static_cast<double>(single));
+    EXPECT_EQ(label->x(), 32);
+}
+
 TEST_F(Layout, WidthsAtDesignDoubleNothingAndBack) {
     s.load();
     std::vector<Geometry> design;

@@ -7,13 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/load_colors.h"
-#include "app/screens.h"
 #include "base/globals.h"
 #include "base/messages.h"
 #include "base/program_end.h"
 #include "screens/colour/click_label.h"
-#include "screens/list/adr_list.h"
 #include "store/colors.h"
 #include "store/schema.h"
 #include "ui/fonts.h"
@@ -68,26 +65,26 @@ AdrColr::AdrColr(QWidget* parent) : ChildScreen(QStringLiteral("ADR_COLR"), pare
 }
 
 void AdrColr::buildControls() {
-    picture1_ = new QFrame(this);
-    picture1_->setFrameStyle(QFrame::NoFrame);
-    picture1_->setAutoFillBackground(true);
-    picture1_->setFocusPolicy(Qt::StrongFocus);
-    controls_.add(picture1_, QStringLiteral("Picture1"), ControlKind::PictureBox);
-    setTwipsGeometry(picture1_, 0, 0, 9720, 6975);
+    panel_ = new QFrame(this);
+    panel_->setFrameStyle(QFrame::NoFrame);
+    panel_->setAutoFillBackground(true);
+    panel_->setFocusPolicy(Qt::StrongFocus);
+    controls_.add(panel_, QStringLiteral("Picture1"), ControlKind::PictureBox);
+    setTwipsGeometry(panel_, 0, 0, 9720, 6975);
 
     for (int i = 0; i < ROLES; ++i) {
-        auto* option = new QRadioButton(QString::fromUtf8(COLOR_COLUMNS[i]), picture1_);
+        auto* option = new QRadioButton(QString::fromUtf8(COLOR_COLUMNS[i]), panel_);
         keepSystemColours(option);
         controls_.add(option, QStringLiteral("Option1"), ControlKind::OptionButton, i);
         setTwipsGeometry(option, 615, 165 + kRolePitch * i, 1935, 495);
         option->setVisible(i < SHOWN_ROLES);
         connect(option, &QRadioButton::clicked, this, [this, i] { optionClicked(i); });
-        options_[static_cast<size_t>(i)] = option;
+        roleOptions_[static_cast<size_t>(i)] = option;
     }
-    options_[0]->setChecked(true);
+    roleOptions_[0]->setChecked(true);
 
     for (int i = 0; i < ROLES; ++i) {
-        ClickLabel* sample = borderedLabel(picture1_);
+        ClickLabel* sample = borderedLabel(panel_);
         sample->setText(QStringLiteral("Label2"));
         controls_.add(sample, QStringLiteral("Label2"), ControlKind::Label, i);
         setTwipsGeometry(sample, 2775, 165 + kRolePitch * i, 615, 495);
@@ -100,7 +97,7 @@ void AdrColr::buildControls() {
     for (int c = 0; c < PALETTE_COLUMNS; ++c) {
         for (int r = 0; r < PALETTE_ROWS; ++r) {
             const int index = PALETTE_FIRST + PALETTE_ROWS * c + r;
-            ClickLabel* swatch = borderedLabel(picture1_);
+            ClickLabel* swatch = borderedLabel(panel_);
             setBackground(swatch, toQColor(paletteColour(index)));
             setForeground(swatch, windowText);
             controls_.add(swatch, QStringLiteral("Label1"), ControlKind::Label, index);
@@ -110,42 +107,42 @@ void AdrColr::buildControls() {
         }
     }
 
-    label3_ = new QLabel(QStringLiteral("ｵﾌﾟｼｮﾝﾎﾞﾀﾝを選択して下の配色ﾗﾍﾞﾙで色を設定して下さい"),
-                         picture1_);
-    label3_->setFont(minchoFont(9.75));
-    label3_->setWordWrap(true);
-    label3_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    controls_.add(label3_, QStringLiteral("Label3"), ControlKind::Label);
-    setTwipsGeometry(label3_, 3720, 2160, 5415, 375);
+    instructionLabel_ =
+        new QLabel(QStringLiteral("ｵﾌﾟｼｮﾝﾎﾞﾀﾝを選択して下の配色ﾗﾍﾞﾙで色を設定して下さい"), panel_);
+    instructionLabel_->setFont(minchoFont(9.75));
+    instructionLabel_->setWordWrap(true);
+    instructionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    controls_.add(instructionLabel_, QStringLiteral("Label3"), ControlKind::Label);
+    setTwipsGeometry(instructionLabel_, 3720, 2160, 5415, 375);
 
-    label4_ = new QLabel(
+    helpHintLabel_ = new QLabel(
         QStringLiteral("※ﾍﾙﾌﾟは各画面の見たい項目上で[Shftｷｰ+ﾏｳｽ右ｸﾘｯｸ]操作によって表示されます"),
-        picture1_);
-    label4_->setFont(gothicFont(9.75));
-    label4_->setWordWrap(true);
-    label4_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    controls_.add(label4_, QStringLiteral("Label4"), ControlKind::Label);
-    setTwipsGeometry(label4_, 390, 6375, 7830, 420);
+        panel_);
+    helpHintLabel_->setFont(gothicFont(9.75));
+    helpHintLabel_->setWordWrap(true);
+    helpHintLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    controls_.add(helpHintLabel_, QStringLiteral("Label4"), ControlKind::Label);
+    setTwipsGeometry(helpHintLabel_, 390, 6375, 7830, 420);
 
-    command1_ = new QPushButton(QStringLiteral("戻る"), picture1_);
-    keepSystemColours(command1_);
-    controls_.add(command1_, QStringLiteral("Command1"), ControlKind::CommandButton);
-    setTwipsGeometry(command1_, 8400, 0, 1215, 495);
-    connect(command1_, &QPushButton::clicked, this, [this] { back(); });
+    backButton_ = new QPushButton(QStringLiteral("戻る"), panel_);
+    keepSystemColours(backButton_);
+    controls_.add(backButton_, QStringLiteral("Command1"), ControlKind::CommandButton);
+    setTwipsGeometry(backButton_, 8400, 0, 1215, 495);
+    connect(backButton_, &QPushButton::clicked, this, &AdrColr::backRequested);
 
-    command2_ = new QPushButton(QStringLiteral("登録"), picture1_);
-    keepSystemColours(command2_);
-    controls_.add(command2_, QStringLiteral("Command2"), ControlKind::CommandButton);
-    setTwipsGeometry(command2_, 8400, 6360, 1215, 495);
-    connect(command2_, &QPushButton::clicked, this, [this] { save(); });
+    storeButton_ = new QPushButton(QStringLiteral("登録"), panel_);
+    keepSystemColours(storeButton_);
+    controls_.add(storeButton_, QStringLiteral("Command2"), ControlKind::CommandButton);
+    setTwipsGeometry(storeButton_, 8400, 6360, 1215, 495);
+    connect(storeButton_, &QPushButton::clicked, this, [this] { save(); });
 
     // Panel, back, store, then the roles.
-    setTabOrder(picture1_, command1_);
-    setTabOrder(command1_, command2_);
-    setTabOrder(command2_, options_[0]);
+    setTabOrder(panel_, backButton_);
+    setTabOrder(backButton_, storeButton_);
+    setTabOrder(storeButton_, roleOptions_[0]);
     for (int i = 1; i < ROLES; ++i)
-        setTabOrder(options_[static_cast<size_t>(i - 1)], options_[static_cast<size_t>(i)]);
-    picture1_->setFocus();
+        setTabOrder(roleOptions_[static_cast<size_t>(i - 1)], roleOptions_[static_cast<size_t>(i)]);
+    panel_->setFocus();
 }
 
 void AdrColr::load() {
@@ -156,13 +153,14 @@ void AdrColr::load() {
         samples_[static_cast<size_t>(i)]->setText(QString());
         setSample(i, colorNumber(i));
     }
-    const QColor back = toQColor(colorNumber(SCREEN_BACK));
-    const QColor guidance = toQColor(colorNumber(GUIDANCE_TEXT));
-    setBackground(this, back);
-    setBackground(picture1_, back);
-    for (QLabel* hint : {label3_, label4_}) {
-        setBackground(hint, back);
-        setForeground(hint, guidance);
+    for (QWidget* w : std::initializer_list<QWidget*>{this, panel_}) {
+        applyColourRoles(w, {{QPalette::Window, SCREEN_BACK}});
+        w->setAutoFillBackground(true);
+    }
+    for (QLabel* hint : {instructionLabel_, helpHintLabel_}) {
+        applyColourRoles(hint,
+                         {{QPalette::Window, SCREEN_BACK}, {QPalette::WindowText, GUIDANCE_TEXT}});
+        hint->setAutoFillBackground(true);
     }
     CURRENT_ROLE = 0;
 }
@@ -177,35 +175,22 @@ void AdrColr::setSample(int role, std::uint32_t colour) {
 }
 
 void AdrColr::onResize() {
-    try {
-        LW_COMMON_PUT();
-    } catch (...) {
-        // A re-layout that stops half-way leaves the rest until the next resize.
-    }
-    const auto top =
-        static_cast<float>(fullHeightTwips() / 2 - twipsHeight(picture1_) / 2 + PANEL_TOP_OFFSET);
-    setTwipsTop(picture1_, top);
+    rescaleControls();
+    // Handed over in single precision.
+    setTwipsTop(panel_, static_cast<float>(centredPanelTop(panel_, PANEL_TOP_OFFSET)));
 }
 
 void AdrColr::optionClicked(int role) { CURRENT_ROLE = static_cast<std::int16_t>(role); }
 
 void AdrColr::swatchClicked(int index) {
-    if (!options_.at(static_cast<size_t>(CURRENT_ROLE))->isChecked()) return;
+    if (!roleOptions_.at(static_cast<size_t>(CURRENT_ROLE))->isChecked()) return;
     setSample(CURRENT_ROLE, paletteColour(index));
 }
 
 void AdrColr::sampleClicked(int role) {
-    QRadioButton* option = options_.at(static_cast<size_t>(role));
+    QRadioButton* option = roleOptions_.at(static_cast<size_t>(role));
     option->setChecked(true);
     optionClicked(role);
-}
-
-void AdrColr::back() {
-    CLOSE_SCREEN(this);
-    AdrList* list = ADR_LIST_FORM();
-    if (!list) return;
-    if (QWidget* text1 = list->control(QStringLiteral("Text1")))
-        text1->setFocus(Qt::OtherFocusReason);
 }
 
 void AdrColr::save() {
@@ -219,11 +204,7 @@ void AdrColr::save() {
         return;
     }
 
-    UNLOAD_ADR_LIST();
-    LOAD_COLORS();
-    if (PROGRAM_ENDED()) return;
-    SHOW_ADR_LIST();
-    CLOSE_SCREEN(this);
+    emit coloursStored();
 }
 
 }  // namespace adr

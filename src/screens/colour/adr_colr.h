@@ -32,6 +32,14 @@ class AdrColr : public ChildScreen {
     // Colour number sample Label2(role) shows, as loaded or picked.
     std::uint32_t sampleColour(int role) const;
 
+    QPushButton* backButton() const { return backButton_; }
+    QPushButton* storeButton() const { return storeButton_; }
+
+  signals:
+    // The scheme was stored: the colours are to be reloaded and the list rebuilt.
+    void coloursStored();
+    void backRequested();
+
   protected:
     void onResize() override;
 
@@ -40,21 +48,21 @@ class AdrColr : public ChildScreen {
     void optionClicked(int role);
     void swatchClicked(int index);
     void sampleClicked(int role);
-    void back();
     void save();
     void setSample(int role, std::uint32_t colour);
 
     // Role whose sample the next swatch click colours.
     std::int16_t CURRENT_ROLE = 0;
 
-    QFrame* picture1_ = nullptr;
-    std::array<QRadioButton*, ROLES> options_{};
-    std::array<ClickLabel*, ROLES> samples_{};
-    std::array<ClickLabel*, PALETTE_SIZE> swatches_{};
-    QLabel* label3_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
+    // Each objectName is the control's own name.
+    QFrame* panel_ = nullptr;                           // Picture1
+    std::array<QRadioButton*, ROLES> roleOptions_{};    // Option1(0..9)
+    std::array<ClickLabel*, ROLES> samples_{};          // Label2(0..9)
+    std::array<ClickLabel*, PALETTE_SIZE> swatches_{};  // Label1(2..49)
+    QLabel* instructionLabel_ = nullptr;                // Label3
+    QLabel* helpHintLabel_ = nullptr;                   // Label4
+    QPushButton* backButton_ = nullptr;                 // Command1
+    QPushButton* storeButton_ = nullptr;                // Command2
     std::array<std::uint32_t, ROLES> sampleColours_{};
 };
 

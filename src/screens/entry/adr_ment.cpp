@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/main_window.h"
-#include "app/screens.h"
 #include "base/globals.h"
 #include "base/messages.h"
 #include "base/program_end.h"
@@ -31,10 +29,6 @@ qsizetype characterCount(QStringView text) {
     return n;
 }
 
-void setColours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
-    for (const auto& [paletteRole, colourRole] : roles) setPaletteRole(w, paletteRole, colourRole);
-}
-
 template <typename W>
 W* withSystemFrame(W* w) {
     keepSystemFrame(w);
@@ -56,61 +50,61 @@ QLabel* makeLabel(const QString& caption, QWidget* parent) {
 
 AdrMent::AdrMent(QWidget* parent)
     : ChildScreen(QStringLiteral("ADR_MENT"), parent),
-      picture1_(new QFrame(this)),
-      text3_(withSystemFrame(new MemoBox(picture1_))),
-      text2_(withSystemFrame(new TextBox(picture1_))),
-      text1_(withSystemFrame(new TextBox(picture1_))),
-      command2_(makeButton(QStringLiteral("登録"), picture1_)),
-      command1_(makeButton(QStringLiteral("戻る"), picture1_)),
-      command3_(makeButton(QStringLiteral("削除"), picture1_)),
-      label3_(makeLabel(QStringLiteral("内容"), picture1_)),
-      label2_(makeLabel(QStringLiteral("電話"), picture1_)),
-      label1_(makeLabel(QStringLiteral("名前"), picture1_)) {
+      panel_(new QFrame(this)),
+      memoBox_(withSystemFrame(new MemoBox(panel_))),
+      phoneBox_(withSystemFrame(new TextBox(panel_))),
+      nameBox_(withSystemFrame(new TextBox(panel_))),
+      storeButton_(makeButton(QStringLiteral("登録"), panel_)),
+      backButton_(makeButton(QStringLiteral("戻る"), panel_)),
+      deleteButton_(makeButton(QStringLiteral("削除"), panel_)),
+      memoLabel_(makeLabel(QStringLiteral("内容"), panel_)),
+      phoneLabel_(makeLabel(QStringLiteral("電話"), panel_)),
+      nameLabel_(makeLabel(QStringLiteral("名前"), panel_)) {
     setCaption(QStringLiteral("個人入力"));
     setTwipsGeometry(this, 0, 0, 9480, 6795);
 
-    controls_.add(picture1_, QStringLiteral("Picture1"), ControlKind::PictureBox);
-    controls_.add(text3_, QStringLiteral("Text3"), ControlKind::TextBox);
-    controls_.add(text2_, QStringLiteral("Text2"), ControlKind::TextBox);
-    controls_.add(text1_, QStringLiteral("Text1"), ControlKind::TextBox);
-    controls_.add(command2_, QStringLiteral("Command2"), ControlKind::CommandButton);
-    controls_.add(command1_, QStringLiteral("Command1"), ControlKind::CommandButton);
-    controls_.add(command3_, QStringLiteral("Command3"), ControlKind::CommandButton);
-    controls_.add(label3_, QStringLiteral("Label3"), ControlKind::Label);
-    controls_.add(label2_, QStringLiteral("Label2"), ControlKind::Label);
-    controls_.add(label1_, QStringLiteral("Label1"), ControlKind::Label);
+    controls_.add(panel_, QStringLiteral("Picture1"), ControlKind::PictureBox);
+    controls_.add(memoBox_, QStringLiteral("Text3"), ControlKind::TextBox);
+    controls_.add(phoneBox_, QStringLiteral("Text2"), ControlKind::TextBox);
+    controls_.add(nameBox_, QStringLiteral("Text1"), ControlKind::TextBox);
+    controls_.add(storeButton_, QStringLiteral("Command2"), ControlKind::CommandButton);
+    controls_.add(backButton_, QStringLiteral("Command1"), ControlKind::CommandButton);
+    controls_.add(deleteButton_, QStringLiteral("Command3"), ControlKind::CommandButton);
+    controls_.add(memoLabel_, QStringLiteral("Label3"), ControlKind::Label);
+    controls_.add(phoneLabel_, QStringLiteral("Label2"), ControlKind::Label);
+    controls_.add(nameLabel_, QStringLiteral("Label1"), ControlKind::Label);
 
-    picture1_->setFrameShape(QFrame::NoFrame);
-    picture1_->setAutoFillBackground(true);
-    setTwipsGeometry(picture1_, 0, 0, 9615, 6975);
-    setTwipsGeometry(text1_, 1440, 240, 6375, 405);
-    setTwipsGeometry(text2_, 1440, 840, 6375, 405);
-    setTwipsGeometry(text3_, 1455, 1440, 6375, 4935);
-    setTwipsGeometry(command1_, 8400, 0, 1095, 375);
-    setTwipsGeometry(command2_, 8400, 3120, 1095, 375);
-    setTwipsGeometry(command3_, 8400, 6360, 1095, 375);
-    setTwipsGeometry(label1_, 0, 240, 1455, 375);
-    setTwipsGeometry(label2_, 0, 840, 1335, 375);
-    setTwipsGeometry(label3_, 0, 1440, 1335, 255);
+    panel_->setFrameShape(QFrame::NoFrame);
+    panel_->setAutoFillBackground(true);
+    setTwipsGeometry(panel_, 0, 0, 9615, 6975);
+    setTwipsGeometry(nameBox_, 1440, 240, 6375, 405);
+    setTwipsGeometry(phoneBox_, 1440, 840, 6375, 405);
+    setTwipsGeometry(memoBox_, 1455, 1440, 6375, 4935);
+    setTwipsGeometry(backButton_, 8400, 0, 1095, 375);
+    setTwipsGeometry(storeButton_, 8400, 3120, 1095, 375);
+    setTwipsGeometry(deleteButton_, 8400, 6360, 1095, 375);
+    setTwipsGeometry(nameLabel_, 0, 240, 1455, 375);
+    setTwipsGeometry(phoneLabel_, 0, 840, 1335, 375);
+    setTwipsGeometry(memoLabel_, 0, 1440, 1335, 255);
     // Labels lie beneath the boxes they touch.
-    for (QLabel* l : {label3_, label2_, label1_}) l->lower();
+    for (QLabel* l : {memoLabel_, phoneLabel_, nameLabel_}) l->lower();
 
-    text3_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text3_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memoBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab leaves the memo as it leaves the other boxes.
-    text3_->setTabChangesFocus(true);
+    memoBox_->setTabChangesFocus(true);
     // The phone is typed without the input method; the other boxes keep it.
-    text2_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    phoneBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
 
-    setTabOrder(text1_, text2_);
-    setTabOrder(text2_, text3_);
-    setTabOrder(text3_, command1_);
-    setTabOrder(command1_, command2_);
-    setTabOrder(command2_, command3_);
+    setTabOrder(nameBox_, phoneBox_);
+    setTabOrder(phoneBox_, memoBox_);
+    setTabOrder(memoBox_, backButton_);
+    setTabOrder(backButton_, storeButton_);
+    setTabOrder(storeButton_, deleteButton_);
 
-    connect(command1_, &QPushButton::clicked, this, &AdrMent::back);
-    connect(command2_, &QPushButton::clicked, this, &AdrMent::store);
-    connect(command3_, &QPushButton::clicked, this, &AdrMent::remove);
+    connect(backButton_, &QPushButton::clicked, this, &AdrMent::backRequested);
+    connect(storeButton_, &QPushButton::clicked, this, &AdrMent::store);
+    connect(deleteButton_, &QPushButton::clicked, this, &AdrMent::remove);
 
     installContextHelp(*this);
 }
@@ -119,49 +113,40 @@ void AdrMent::load() {
     LW_COMMON_GET();
     setLoaded();
     applyColours();
-    if (const AdrMain* frame = ADR_MAIN_FORM())
-        setGeometry(0, 0, toPixels(frame->clientWidthTwips()),
-                    toPixels(frame->clientHeightTwips()));
-    text1_->setText(trimSpaces(SELECTED_NAME));
+    fillClientArea();
+    nameBox_->setText(trimSpaces(SELECTED_NAME));
     readEntry();
-    text1_->setFocus();
+    nameBox_->setFocus();
 }
 
 void AdrMent::applyColours() {
-    setColours(this, {{QPalette::Window, SCREEN_BACK}});
-    setColours(picture1_, {{QPalette::Window, SCREEN_BACK}});
-    for (QLabel* l : {label1_, label2_, label3_})
-        setColours(l, {{QPalette::Window, SCREEN_BACK}, {QPalette::WindowText, GUIDANCE_TEXT}});
-    for (QWidget* box : std::initializer_list<QWidget*>{text1_, text2_, text3_})
-        setColours(box, {{QPalette::Base, INPUT_BACK}, {QPalette::Text, INPUT_TEXT}});
+    applyColourRoles(this, {{QPalette::Window, SCREEN_BACK}});
+    applyColourRoles(panel_, {{QPalette::Window, SCREEN_BACK}});
+    for (QLabel* l : {nameLabel_, phoneLabel_, memoLabel_})
+        applyColourRoles(l,
+                         {{QPalette::Window, SCREEN_BACK}, {QPalette::WindowText, GUIDANCE_TEXT}});
+    for (QWidget* box : std::initializer_list<QWidget*>{nameBox_, phoneBox_, memoBox_})
+        applyColourRoles(box, {{QPalette::Base, INPUT_BACK}, {QPalette::Text, INPUT_TEXT}});
 }
 
 void AdrMent::readEntry() {
     std::optional<PersonEntry> entry;
     try {
-        entry = readPerson(trimSpaces(text1_->text()));
+        entry = readPerson(trimSpaces(nameBox_->text()));
     } catch (const DbError& e) {
         // Storing over an entry that could not be read would blank its phone and memo.
-        command2_->setEnabled(false);
-        command3_->setEnabled(false);
+        storeButton_->setEnabled(false);
+        deleteButton_->setEnabled(false);
         MSG(QStringLiteral("%1から読み込めませんでした（%2）。この画面では登録・削除できません")
                 .arg(DB_FILE, e.reason()));
     }
-    text2_->setText(entry ? entry->phone : QString());
-    memo_.load(*text3_, entry ? entry->memo : QString());
+    phoneBox_->setText(entry ? entry->phone : QString());
+    memo_.load(*memoBox_, entry ? entry->memo : QString());
 }
 
 void AdrMent::onResize() {
-    try {
-        LW_COMMON_PUT();
-    } catch (...) {
-        // A failed re-layout leaves the rest as it was until the next resize.
-    }
-    setTwipsTop(picture1_, fullHeightTwips() / 2 - twipsHeight(picture1_) / 2 + PANEL_TOP_OFFSET);
-}
-
-void AdrMent::focusControl(int position) {
-    if (QWidget* w = controls_.at(position).widget()) w->setFocus();
+    rescaleControls();
+    setTwipsTop(panel_, centredPanelTop(panel_, PANEL_TOP_OFFSET));
 }
 
 bool AdrMent::fitsColumn(const QString& text, QWidget* box, const QString& what) {
@@ -172,22 +157,18 @@ bool AdrMent::fitsColumn(const QString& text, QWidget* box, const QString& what)
 }
 
 void AdrMent::store() {
-    int failed = 0;
-    if (CHECK_FORM_TEXT(controls_, QString(), failed) != 0) {
-        focusControl(failed);
-        return;
-    }
-    const QString name = trimSpaces(text1_->text());
+    if (!textsAccepted()) return;
+    const QString name = trimSpaces(nameBox_->text());
     if (name.isEmpty()) {
-        text1_->setFocus();
+        nameBox_->setFocus();
         MSG(QStringLiteral("名前を入力してください"));
         return;
     }
-    const QString phone = trimSpaces(text2_->text());
+    const QString phone = trimSpaces(phoneBox_->text());
     // In the order the input check visits the boxes.
-    if (!fitsColumn(phone, text2_, QStringLiteral("電話"))) return;
-    if (!fitsColumn(name, text1_, QStringLiteral("名前"))) return;
-    const QString memo = trimSpaces(memo_.textToStore(*text3_));
+    if (!fitsColumn(phone, phoneBox_, QStringLiteral("電話"))) return;
+    if (!fitsColumn(name, nameBox_, QStringLiteral("名前"))) return;
+    const QString memo = trimSpaces(memo_.textToStore(*memoBox_));
     try {
         // Asked before the write begins, so no lock is held while the question is open.
         const bool confirmed = personExists(name);
@@ -209,18 +190,14 @@ void AdrMent::store() {
         MSG(QStringLiteral("%1に登録できませんでした（%2）").arg(DB_FILE, e.reason()));
         return;
     }
-    returnToList(name);
+    emit entryChanged(name);
 }
 
 void AdrMent::remove() {
     if (MSG(QStringLiteral("削除してよろしいですか?"), MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
-    int failed = 0;
-    if (CHECK_FORM_TEXT(controls_, QString(), failed) != 0) {
-        focusControl(failed);
-        return;
-    }
-    const QString name = trimSpaces(text1_->text());
+    if (!textsAccepted()) return;
+    const QString name = trimSpaces(nameBox_->text());
     bool found = false;
     try {
         PersonWrite write;
@@ -235,21 +212,10 @@ void AdrMent::remove() {
     }
     if (!found) {
         MSG(QStringLiteral("名前がありません"));
-        text1_->setFocus();
+        nameBox_->setFocus();
         return;
     }
-    returnToList(name);
-}
-
-void AdrMent::back() { CLOSE_SCREEN(this); }
-
-void AdrMent::returnToList(const QString& name) {
-    JUMP_NAME = name;
-    JUMP_PENDING = 1;
-    UNLOAD_ADR_LIST();
-    SHOW_ADR_LIST();
-    if (PROGRAM_ENDED()) return;
-    CLOSE_SCREEN(this);
+    emit entryChanged(name);
 }
 
 }  // namespace adr

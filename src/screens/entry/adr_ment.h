@@ -18,12 +18,24 @@ class AdrMent : public ChildScreen {
   public:
     explicit AdrMent(QWidget* parent = nullptr);
 
-    // Records the design, takes the colours and the frame's size, and reads the
+    // Records the design, takes the colours, fills the client area and reads the
     // entry named by SELECTED_NAME.
     void load();
 
     // Longest name or phone text the person table takes, in characters.
     static constexpr qsizetype MAX_TEXT_LENGTH = 255;
+
+    TextBox* nameBox() const { return nameBox_; }
+    TextBox* phoneBox() const { return phoneBox_; }
+    MemoBox* memoBox() const { return memoBox_; }
+    QPushButton* storeButton() const { return storeButton_; }
+    QPushButton* backButton() const { return backButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+
+  signals:
+    // The entry `name` was stored or deleted: the list is to be rebuilt on it.
+    void entryChanged(const QString& name);
+    void backRequested();
 
   protected:
     void onResize() override;
@@ -33,23 +45,20 @@ class AdrMent : public ChildScreen {
     void readEntry();
     void store();
     void remove();
-    void back();
     // False (after saying so) when the text is longer than its column allows.
     bool fitsColumn(const QString& text, QWidget* box, const QString& what);
-    void focusControl(int position);
-    // Rebuilds the list positioned at `name` and closes this screen.
-    void returnToList(const QString& name);
 
-    QFrame* picture1_;
-    MemoBox* text3_;
-    TextBox* text2_;
-    TextBox* text1_;
-    QPushButton* command2_;
-    QPushButton* command1_;
-    QPushButton* command3_;
-    QLabel* label3_;
-    QLabel* label2_;
-    QLabel* label1_;
+    // In the order of the control list; each objectName is the control's own name.
+    QFrame* panel_;              // Picture1
+    MemoBox* memoBox_;           // Text3
+    TextBox* phoneBox_;          // Text2
+    TextBox* nameBox_;           // Text1
+    QPushButton* storeButton_;   // Command2
+    QPushButton* backButton_;    // Command1
+    QPushButton* deleteButton_;  // Command3
+    QLabel* memoLabel_;          // Label3
+    QLabel* phoneLabel_;         // Label2
+    QLabel* nameLabel_;          // Label1
     MemoKeeper memo_;
 };
 

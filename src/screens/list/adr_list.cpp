@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/main_window.h"
-#include "app/screens.h"
 #include "base/globals.h"
 #include "base/messages.h"
 #include "base/trim.h"
@@ -49,69 +47,69 @@ TextBox* textBox(QWidget* parent) {
 
 AdrList::AdrList(QWidget* parent)
     : ChildScreen(QStringLiteral("ADR_LIST"), parent),
-      adodc1_(new QObject(this)),
-      dataGrid1_(new ListGrid(this)),
-      timer2_(new QTimer(this)),
-      picture1_(new QFrame(this)),
-      command3_(button(QStringLiteral("名前検索"), picture1_)),
-      text2_(textBox(picture1_)),
-      command2_(button(QStringLiteral("配色"), picture1_)),
-      text1_(textBox(picture1_)),
-      command1_(button(QStringLiteral("語句抽出"), picture1_)),
+      dataControl_(new QObject(this)),
+      grid_(new ListGrid(this)),
+      searchAgainTimer_(new QTimer(this)),
+      strip_(new QFrame(this)),
+      nameSearchButton_(button(QStringLiteral("名前検索"), strip_)),
+      nameSearchBox_(textBox(strip_)),
+      colourButton_(button(QStringLiteral("配色"), strip_)),
+      extractionBox_(textBox(strip_)),
+      extractButton_(button(QStringLiteral("語句抽出"), strip_)),
       list_(std::make_unique<PersonList>(DB_CONNECT, PERSON_TABLE)),
       model_(new PersonListModel(*list_, this)) {
     setWindowTitle(QStringLiteral("個人情報ﾘｽﾄ"));
     resize(toPixels(9660), toPixels(6975));
     setPaletteColour(this, QPalette::Window, toQColor(0));
 
-    controls_.add(adodc1_, QStringLiteral("Adodc1"), ControlKind::DataControl);
-    controls_.add(dataGrid1_, QStringLiteral("DataGrid1"), ControlKind::DataGrid);
-    controls_.add(timer2_, QStringLiteral("Timer2"), ControlKind::Timer);
-    controls_.add(picture1_, QStringLiteral("Picture1"), ControlKind::PictureBox);
-    controls_.add(command3_, QStringLiteral("Command3"), ControlKind::CommandButton);
-    controls_.add(text2_, QStringLiteral("Text2"), ControlKind::TextBox);
-    controls_.add(command2_, QStringLiteral("Command2"), ControlKind::CommandButton);
-    controls_.add(text1_, QStringLiteral("Text1"), ControlKind::TextBox);
-    controls_.add(command1_, QStringLiteral("Command1"), ControlKind::CommandButton);
+    controls_.add(dataControl_, QStringLiteral("Adodc1"), ControlKind::DataControl);
+    controls_.add(grid_, QStringLiteral("DataGrid1"), ControlKind::DataGrid);
+    controls_.add(searchAgainTimer_, QStringLiteral("Timer2"), ControlKind::Timer);
+    controls_.add(strip_, QStringLiteral("Picture1"), ControlKind::PictureBox);
+    controls_.add(nameSearchButton_, QStringLiteral("Command3"), ControlKind::CommandButton);
+    controls_.add(nameSearchBox_, QStringLiteral("Text2"), ControlKind::TextBox);
+    controls_.add(colourButton_, QStringLiteral("Command2"), ControlKind::CommandButton);
+    controls_.add(extractionBox_, QStringLiteral("Text1"), ControlKind::TextBox);
+    controls_.add(extractButton_, QStringLiteral("Command1"), ControlKind::CommandButton);
 
-    dataGrid1_->setFont(proportionalGothicFont(9));
-    dataGrid1_->horizontalHeader()->setFont(proportionalGothicFont(9));
-    dataGrid1_->setModel(model_);
-    setTwipsGeometry(dataGrid1_, 0, 360, 6975, 5295);
+    grid_->setFont(proportionalGothicFont(9));
+    grid_->horizontalHeader()->setFont(proportionalGothicFont(9));
+    grid_->setModel(model_);
+    setTwipsGeometry(grid_, 0, 360, 6975, 5295);
 
-    timer2_->setInterval(1);
+    searchAgainTimer_->setInterval(1);
 
-    picture1_->setFrameShape(QFrame::NoFrame);
-    picture1_->setAutoFillBackground(true);
-    picture1_->setFocusPolicy(Qt::NoFocus);
-    setPaletteColour(picture1_, QPalette::Window, toQColor(kStripDesignColour));
-    setTwipsGeometry(picture1_, 0, 0, 9615, 375);
-    setTwipsGeometry(command3_, 2520, 0, 975, 375);
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setAutoFillBackground(true);
+    strip_->setFocusPolicy(Qt::NoFocus);
+    setPaletteColour(strip_, QPalette::Window, toQColor(kStripDesignColour));
+    setTwipsGeometry(strip_, 0, 0, 9615, 375);
+    setTwipsGeometry(nameSearchButton_, 2520, 0, 975, 375);
     // The boxes stand as high as the strip: at their 405 twips the strip would cut off
     // their lower border.
-    setTwipsGeometry(text2_, 0, 0, 2500, 375);
-    setTwipsGeometry(command2_, 8640, 0, 975, 375);
-    setTwipsGeometry(text1_, 3480, 0, 2500, 375);
-    setTwipsGeometry(command1_, 6000, 0, 975, 375);
+    setTwipsGeometry(nameSearchBox_, 0, 0, 2500, 375);
+    setTwipsGeometry(colourButton_, 8640, 0, 975, 375);
+    setTwipsGeometry(extractionBox_, 3480, 0, 2500, 375);
+    setTwipsGeometry(extractButton_, 6000, 0, 975, 375);
 
     // Tab order: Text2, Command3, Text1, Command1, (Picture1), Command2, DataGrid1.
-    setTabOrder(text2_, command3_);
-    setTabOrder(command3_, text1_);
-    setTabOrder(text1_, command1_);
-    setTabOrder(command1_, command2_);
-    setTabOrder(command2_, dataGrid1_);
-    text2_->setFocus();
+    setTabOrder(nameSearchBox_, nameSearchButton_);
+    setTabOrder(nameSearchButton_, extractionBox_);
+    setTabOrder(extractionBox_, extractButton_);
+    setTabOrder(extractButton_, colourButton_);
+    setTabOrder(colourButton_, grid_);
+    nameSearchBox_->setFocus();
 
-    connect(command1_, &QPushButton::clicked, this, [this] { extraction(); });
-    connect(text1_, &QLineEdit::returnPressed, this, [this] { extraction(); });
-    connect(command3_, &QPushButton::clicked, this, [this] { nameSearch(); });
-    connect(text2_, &QLineEdit::textChanged, this, [this] { nameSearch(); });
-    connect(timer2_, &QTimer::timeout, this, [this] {
-        timer2_->stop();
+    connect(extractButton_, &QPushButton::clicked, this, [this] { extraction(); });
+    connect(extractionBox_, &QLineEdit::returnPressed, this, [this] { extraction(); });
+    connect(nameSearchButton_, &QPushButton::clicked, this, [this] { nameSearch(); });
+    connect(nameSearchBox_, &QLineEdit::textChanged, this, [this] { nameSearch(); });
+    connect(searchAgainTimer_, &QTimer::timeout, this, [this] {
+        searchAgainTimer_->stop();
         nameSearch();
     });
-    connect(command2_, &QPushButton::clicked, this, [] { SHOW_ADR_COLR(); });
-    connect(dataGrid1_, &ListGrid::gridDoubleClicked, this, [this] { gridDoubleClicked(); });
+    connect(colourButton_, &QPushButton::clicked, this, &AdrList::colourSettingsRequested);
+    connect(grid_, &ListGrid::gridDoubleClicked, this, [this] { gridDoubleClicked(); });
     connect(model_, &PersonListModel::readFailed, this,
             [this](const DbError& e) { rowsUnreadable(e); });
 
@@ -120,7 +118,7 @@ AdrList::AdrList(QWidget* parent)
 
 AdrList::~AdrList() {
     // The grid and its model go before the list they read.
-    dataGrid1_->setModel(nullptr);
+    grid_->setModel(nullptr);
     delete model_;
     model_ = nullptr;
 }
@@ -129,15 +127,12 @@ void AdrList::load() {
     LW_COMMON_GET();
     setLoaded();
     applyColours();
-    if (AdrMain* frame = ADR_MAIN_FORM()) {
-        move(0, 0);
-        resize(toPixels(frame->clientWidthTwips()), toPixels(frame->clientHeightTwips()));
-    }
+    fillClientArea();
     ADR_DISP();
     if (JUMP_PENDING == 1) {
         JUMP_PENDING = 0;
-        text2_->setText(JUMP_NAME);  // its change runs a name search
-        timer2_->start();            // and the tick, once on view, runs it again
+        nameSearchBox_->setText(JUMP_NAME);  // its change runs a name search
+        searchAgainTimer_->start();          // and the tick, once on view, runs it again
     }
 }
 
@@ -145,53 +140,45 @@ void AdrList::afterShown() {
     // The frame has just opened the screen maximised: let it take its size now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     onResize();
-    text2_->setFocus();
+    nameSearchBox_->setFocus();
 }
 
 void AdrList::applyColours() {
-    const QColor screen = toQColor(colorNumber(SCREEN_BACK));
-    setPaletteColour(this, QPalette::Window, screen);
-    setPaletteColour(picture1_, QPalette::Window, screen);
-    for (TextBox* box : {text1_, text2_}) {
-        setPaletteColour(box, QPalette::Base, toQColor(colorNumber(INPUT_BACK)));
-        setPaletteColour(box, QPalette::Text, toQColor(colorNumber(INPUT_TEXT)));
-    }
-    const QColor listBackground = toQColor(colorNumber(LIST_BACK));
-    setPaletteColour(dataGrid1_, QPalette::Base, listBackground);
+    applyColourRoles(this, {{QPalette::Window, SCREEN_BACK}});
+    applyColourRoles(strip_, {{QPalette::Window, SCREEN_BACK}});
+    for (TextBox* box : {extractionBox_, nameSearchBox_})
+        applyColourRoles(box, {{QPalette::Base, INPUT_BACK}, {QPalette::Text, INPUT_TEXT}});
     // The headers fill what no section covers from the window colour: the grid's
     // own background there, not the screen's showing through.
-    setPaletteColour(dataGrid1_, QPalette::Window, listBackground);
-    setPaletteColour(dataGrid1_, QPalette::Text, toQColor(colorNumber(LIST_TEXT)));
+    applyColourRoles(
+        grid_,
+        {{QPalette::Base, LIST_BACK}, {QPalette::Window, LIST_BACK}, {QPalette::Text, LIST_TEXT}});
 }
 
 void AdrList::onResize() {
-    // Every step on its own: a failing one is skipped.
-    try {
-        LW_COMMON_PUT();
-    } catch (const std::exception&) {
-    }
-    const double strip = twipsHeight(picture1_);
-    setTwipsTop(dataGrid1_, strip);
+    rescaleControls();
+    const double strip = twipsHeight(strip_);
+    setTwipsTop(grid_, strip);
     const double height = innerHeightTwips() - strip;
-    if (height >= 0) setTwipsHeight(dataGrid1_, height);
-    setTwipsWidth(dataGrid1_, innerWidthTwips());
+    if (height >= 0) setTwipsHeight(grid_, height);
+    setTwipsWidth(grid_, innerWidthTwips());
     setColumnWidths();
 }
 
 void AdrList::setColumnWidths() {
     const double w = innerWidthTwips() - 600;
     if (w < 0) return;  // no negative widths: the step fails and the widths stay
-    dataGrid1_->setColumnWidthsTwips(w * 2000 / 9000, w * 2000 / 9000, w * 5000 / 9000);
+    grid_->setColumnWidthsTwips(w * 2000 / 9000, w * 2000 / 9000, w * 5000 / 9000);
 }
 
 ListCondition AdrList::condition() const {
-    return extractionCondition(text1_->text(), SEARCH_TERMS, SEARCH_JOIN);
+    return extractionCondition(extractionBox_->text(), SEARCH_TERMS, SEARCH_JOIN);
 }
 
 void AdrList::display() {
     if (list_->refresh(condition())) model_->listChanged();
     const std::int64_t shown = list_->size();
-    dataGrid1_->showFromFirstRow();
+    grid_->showFromFirstRow();
     setColumnWidths();
     const std::int64_t stored = list_->storedCount();
     setCaption(QStringLiteral("個人管理<%1/%2人>").arg(shown).arg(stored));
@@ -205,39 +192,26 @@ void AdrList::ADR_DISP() {
     }
 }
 
-void AdrList::focusControl(int position) {
-    if (position < 0 || position >= controls_.count()) return;
-    if (QWidget* w = controls_.at(position).widget()) w->setFocus();
-}
-
 void AdrList::extraction() {
-    int failed = -1;
-    if (CHECK_FORM_TEXT(controls_, QStringLiteral("Text1"), failed) != 0) {
-        focusControl(failed);
-        return;
-    }
+    if (!textsAccepted(extractionBox_->objectName())) return;
     ADR_DISP();
 }
 
 void AdrList::nameSearch() {
-    int failed = -1;
-    if (CHECK_FORM_TEXT(controls_, QString(), failed) != 0) {
-        focusControl(failed);
-        return;
-    }
+    if (!textsAccepted()) return;
     try {
         if (list_->refresh(condition())) model_->listChanged();
         const std::int64_t n = list_->size();
-        const std::int64_t k = list_->rowsBefore(trimSpaces(text2_->text()));
+        const std::int64_t k = list_->rowsBefore(trimSpaces(nameSearchBox_->text()));
         LIST_ROW_COUNT = static_cast<std::int32_t>(n);
         ROWS_BEFORE_NAME = static_cast<std::int32_t>(k);
         display();
-        const int v = dataGrid1_->rowsOnView();
+        const int v = grid_->rowsOnView();
         if (v < 1) return;
         const NameSearchTarget t =
             nameSearchTarget(*LIST_ROW_COUNT, *ROWS_BEFORE_NAME, static_cast<std::int16_t>(v));
-        dataGrid1_->scrollDownFromTop(t.scrollRows);
-        dataGrid1_->setCurrentVisibleRow(t.visibleRow);
+        grid_->scrollDownFromTop(t.scrollRows);
+        grid_->setCurrentVisibleRow(t.visibleRow);
     } catch (const DbError& e) {
         reportDbError(e);
     }
@@ -245,15 +219,17 @@ void AdrList::nameSearch() {
 
 void AdrList::gridDoubleClicked() {
     QString name;
-    const QModelIndex current = dataGrid1_->currentIndex();
+    const QModelIndex current = grid_->currentIndex();
     try {
         if (current.isValid()) name = trimSpaces(list_->name(current.row()));
     } catch (const DbError&) {
         name.clear();  // an unreadable row opens the entry screen for a new entry
     }
     SELECTED_NAME = name;
-    SHOW_ADR_MENT();
+    emit entryRequested();
 }
+
+void AdrList::focusExtractionBox() { extractionBox_->setFocus(Qt::OtherFocusReason); }
 
 void AdrList::reportDbError(const DbError& error) {
     MSG(QStringLiteral("%1の一覧を読み込めません（%2）").arg(DB_FILE, error.reason()));

@@ -38,9 +38,22 @@ class AdrList : public ChildScreen {
     void extraction();
     void nameSearch();
 
-    ListGrid* grid() const { return dataGrid1_; }
+    // Puts the focus into the extraction box, as a screen closing over the list does.
+    void focusExtractionBox();
+
+    ListGrid* grid() const { return grid_; }
+    TextBox* nameSearchBox() const { return nameSearchBox_; }
+    TextBox* extractionBox() const { return extractionBox_; }
+    QPushButton* nameSearchButton() const { return nameSearchButton_; }
+    QPushButton* extractButton() const { return extractButton_; }
+    QPushButton* colourButton() const { return colourButton_; }
     PersonList& personList() const { return *list_; }
     PersonListModel* model() const { return model_; }
+
+  signals:
+    // A row was opened; SELECTED_NAME holds its name (empty for a new entry).
+    void entryRequested();
+    void colourSettingsRequested();
 
   protected:
     void onResize() override;
@@ -50,20 +63,20 @@ class AdrList : public ChildScreen {
     void setColumnWidths();
     ListCondition condition() const;
     void display();  // ADR_DISP; throws DbError
-    void focusControl(int position);
     void gridDoubleClicked();
     void reportDbError(const DbError& error);
     void rowsUnreadable(const DbError& error);
 
-    QObject* adodc1_;
-    ListGrid* dataGrid1_;
-    QTimer* timer2_;
-    QFrame* picture1_;
-    QPushButton* command3_;
-    TextBox* text2_;
-    QPushButton* command2_;
-    TextBox* text1_;
-    QPushButton* command1_;
+    // In the order of the control list; each objectName is the control's own name.
+    QObject* dataControl_;           // Adodc1
+    ListGrid* grid_;                 // DataGrid1
+    QTimer* searchAgainTimer_;       // Timer2
+    QFrame* strip_;                  // Picture1
+    QPushButton* nameSearchButton_;  // Command3
+    TextBox* nameSearchBox_;         // Text2
+    QPushButton* colourButton_;      // Command2
+    TextBox* extractionBox_;         // Text1
+    QPushButton* extractButton_;     // Command1
 
     std::unique_ptr<PersonList> list_;
     PersonListModel* model_;

@@ -63,7 +63,7 @@ TEST_F(ColourLoad, ScreenPanelAndHintsTakeTheBackgroundAndGuidanceRoles) {
     }
     // The buttons keep the system colours whatever the screen's background.
     const QColor system = QApplication::palette().color(QPalette::Button);
-    EXPECT_EQ(s->control(QStringLiteral("Command1"))->palette().color(QPalette::Button), system);
+    EXPECT_EQ(s->backButton()->palette().color(QPalette::Button), system);
     EXPECT_EQ(option(s, 0)->palette().color(QPalette::Window),
               QApplication::palette(option(s, 0)).color(QPalette::Window));
 }
@@ -263,7 +263,7 @@ TEST_F(ColourLoad, EachOpeningStartsAfreshOnTheFirstRole) {
     ASSERT_NE(first, nullptr);
     click(sample(first, 5));
     click(swatch(first, 10));
-    click(first->control(QStringLiteral("Command1")));
+    click(first->backButton());
     processDeletes();
     AdrColr* again = openColour();
     ASSERT_NE(again, nullptr);
@@ -291,7 +291,7 @@ TEST_F(ColourLoad, ResizeScalesAcrossAndPlacesThePanelAboveTheCentre) {
             static_cast<float>(s->fullHeightTwips() / 2 - 6975.0 / 2 + PANEL_TOP_OFFSET));
         EXPECT_FLOAT_EQ(static_cast<float>(twipsWidth(panel)),
                         static_cast<float>(9720.0 / 9600 * w));
-        QWidget* store = s->control(QStringLiteral("Command2"));
+        QWidget* store = s->storeButton();
         EXPECT_FLOAT_EQ(static_cast<float>(twipsLeft(store)),
                         static_cast<float>(8400.0 / 9600 * w));
         EXPECT_FLOAT_EQ(static_cast<float>(twipsWidth(store)),

@@ -1,9 +1,11 @@
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/load_colors.h"
 #include "colour_screen_fixture.h"
 #include "screens/list/adr_list.h"
 #include "ui/palette.h"
+#include "ui/text_boxes.h"
 
 namespace adr::test {
 namespace {
@@ -24,7 +26,7 @@ class ColourStore : public ColourScreenTest {
         }
     }
     void pressStore(AdrColr* s) {
-        click(s->control(QStringLiteral("Command2")));
+        click(s->storeButton());
         processDeletes();
     }
     bool isOpen(const QPointer<AdrColr>& s) const {
@@ -84,7 +86,7 @@ TEST_F(ColourStore, TheRebuiltListShowsTheNewColours) {
     ASSERT_NE(list, nullptr);
     QWidget* panel = list->control(QStringLiteral("Picture1"));
     QWidget* grid = list->control(QStringLiteral("DataGrid1"));
-    QWidget* text1 = list->control(QStringLiteral("Text1"));
+    QWidget* text1 = list->extractionBox();
     if (!panel || !grid || !text1)
         GTEST_SKIP() << "the list screen has no Picture1, DataGrid1 or Text1 yet";
     EXPECT_EQ(list->palette().color(QPalette::Window), toQColor(14745599));
@@ -195,7 +197,7 @@ TEST_F(ColourStore, BackAfterPickingStoresNothingAndKeepsTheList) {
     QPointer<AdrColr> s = openColour();
     ASSERT_FALSE(s.isNull());
     pick(s, {{0, 2}, {5, 10}});
-    click(s->control(QStringLiteral("Command1")));
+    click(s->backButton());
     processDeletes();
     EXPECT_FALSE(isOpen(s));
     EXPECT_EQ(colourRows()[0], kStarting);
@@ -207,8 +209,7 @@ TEST_F(ColourStore, BackAfterPickingStoresNothingAndKeepsTheList) {
 
 TEST_F(ColourStore, BackPutsTheFocusInTheListsExtractionBoxWithItsTextSelected) {
     AdrList* list = ADR_LIST_FORM();
-    auto* text1 = qobject_cast<QLineEdit*>(list->control(QStringLiteral("Text1")));
-    if (!text1) GTEST_SKIP() << "the list screen has no Text1 yet";
+    QLineEdit* text1 = list->extractionBox();
     text1->setText(QStringLiteral("東京"));
     text1->deselect();
     ADR_MAIN_FORM()->activateWindow();
@@ -216,7 +217,7 @@ TEST_F(ColourStore, BackPutsTheFocusInTheListsExtractionBoxWithItsTextSelected) 
     AdrColr* s = openColour();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(QApplication::focusWidget(), text1);
-    click(s->control(QStringLiteral("Command1")));
+    click(s->backButton());
     processDeletes();
     EXPECT_EQ(QApplication::focusWidget(), text1);
     EXPECT_EQ(text1->selectedText(), QStringLiteral("東京"));

@@ -22,9 +22,9 @@ TEST_F(EntryBack, BackDiscardsTheEditsAndLeavesTheListAsItWas) {
     const QStringList listBefore = listTexts();
     AdrMent* s = openEntry(QStringLiteral("ﾍﾙﾌﾟ"));
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("ﾍﾙﾌﾟ2"));
-    type(phoneBox(s), QStringLiteral("03"));
-    type(memoBox(s), QStringLiteral("変更"));
+    type(s->nameBox(), QStringLiteral("ﾍﾙﾌﾟ2"));
+    type(s->phoneBox(), QStringLiteral("03"));
+    type(s->memoBox(), QStringLiteral("変更"));
     pressBack(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(openEntryScreen(), nullptr);

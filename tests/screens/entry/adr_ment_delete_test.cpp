@@ -28,13 +28,13 @@ TEST_F(EntryDelete, CancelStopsAtOnce) {
     QPointer<AdrMent> s = openEntry(QStringLiteral("ﾍﾙﾌﾟ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(memoBox(s), QStringLiteral("it's"));
+    type(s->memoBox(), QStringLiteral("it's"));
     messages.answer(MsgAnswer::Cancel);
     pressDelete(s);
     EXPECT_EQ(messages.texts(), QStringList{kConfirm});
     EXPECT_EQ(allRows(), before);
     expectStillOpen(s, list);
-    EXPECT_EQ(memoBox(s)->toPlainText(), QStringLiteral("it's"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), QStringLiteral("it's"));
 }
 
 TEST_F(EntryDelete, AnUnknownNameIsReportedAfterTheQuestion) {
@@ -45,8 +45,8 @@ TEST_F(EntryDelete, AnUnknownNameIsReportedAfterTheQuestion) {
         QPointer<AdrMent> s = openEntry(QStringLiteral("ﾍﾙﾌﾟ"));
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), QString::fromUtf8(name));
-        s->control("Command3")->setFocus();
+        type(s->nameBox(), QString::fromUtf8(name));
+        s->deleteButton()->setFocus();
         pressDelete(s);
         EXPECT_EQ(messages.texts(), (QStringList{kConfirm, QStringLiteral("名前がありません")}));
         EXPECT_EQ(messages.shown.back().buttons, MsgButtons::Ok);
@@ -62,7 +62,7 @@ TEST_F(EntryDelete, TheTypedNameIsDeletedNotTheOpenedOne) {
     addPerson(QStringLiteral("ｲﾄｳ"), QStringLiteral("022"), QStringLiteral("仙台"));
     AdrMent* s = openEntry(QStringLiteral("ｱｵｷ"));
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("  ｲﾄｳ  "));
+    type(s->nameBox(), QStringLiteral("  ｲﾄｳ  "));
     pressDelete(s);
     EXPECT_EQ(messages.texts(), QStringList{kConfirm});
     EXPECT_NE(storedRow(QStringLiteral("ｱｵｷ")), std::nullopt);
@@ -75,7 +75,7 @@ TEST_F(EntryDelete, ANameEqualInTheNameOrderDeletesThatEntry) {
     addPerson(QStringLiteral("ア"), QStringLiteral("p"), QStringLiteral("m"));
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("ｱ"));
+    type(s->nameBox(), QStringLiteral("ｱ"));
     pressDelete(s);
     EXPECT_EQ(messages.texts(), QStringList{kConfirm});
     EXPECT_EQ(storedRow(QStringLiteral("ア")), std::nullopt);
@@ -116,7 +116,7 @@ TEST_F(EntryDelete, AStoredNameWithAnApostropheOpensButCannotBeStoredOrDeleted) 
     const auto before = allRows();
     AdrMent* s = openEntry(QStringLiteral("O'Brien"));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(phoneBox(s)->text(), QStringLiteral("03"));
+    EXPECT_EQ(s->phoneBox()->text(), QStringLiteral("03"));
     pressStore(s);
     pressDelete(s);
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("ANKの(')は使用できません"), kConfirm,
@@ -150,7 +150,7 @@ TEST_F(EntryDelete, ADatabaseFailureIsReportedAndNothingIsDeleted) {
             << shown.toStdString();
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
         expectStillOpen(s, list);
-        EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾍﾙﾌﾟ"));
+        EXPECT_EQ(s->nameBox()->text(), QStringLiteral("ﾍﾙﾌﾟ"));
         if (QByteArray(c.what) == "delete refused") {
             EXPECT_NE(storedRow(QStringLiteral("ﾍﾙﾌﾟ")), std::nullopt);
             sql(QStringLiteral("DROP TRIGGER refuse"));

@@ -2,6 +2,7 @@
 #include <QTableView>
 
 #include "entry_fixture.h"
+#include "screens/list/list_grid.h"
 
 // How the list screen comes back after the entry screen: rebuilt and positioned
 // after a store or delete, untouched after "戻る".
@@ -10,10 +11,7 @@ namespace {
 
 class EntryListReturn : public EntryTest {
   protected:
-    static QTableView* grid() {
-        return ADR_LIST_FORM() ? qobject_cast<QTableView*>(ADR_LIST_FORM()->control("DataGrid1"))
-                               : nullptr;
-    }
+    static QTableView* grid() { return ADR_LIST_FORM() ? ADR_LIST_FORM()->grid() : nullptr; }
     static QString nameAt(int row) {
         return trimSpaces(grid()->model()->index(row, 0).data().toString());
     }
@@ -32,7 +30,7 @@ TEST_F(EntryListReturn, AfterAStoreTheNewListStandsOnTheStoredName) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> old = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
+    type(s->nameBox(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
     pressStore(s);
     settle();
     EXPECT_TRUE(old.isNull());
@@ -40,8 +38,7 @@ TEST_F(EntryListReturn, AfterAStoreTheNewListStandsOnTheStoredName) {
     EXPECT_EQ(grid()->model()->rowCount(), 47);
     EXPECT_EQ(currentName(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
     EXPECT_EQ(JUMP_PENDING, 0);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2"))->text(),
-              QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
+    EXPECT_EQ(ADR_LIST_FORM()->nameSearchBox()->text(), QStringLiteral("ﾒｲﾎﾞ17ﾉﾂｷﾞ"));
 }
 
 // After a delete the name is gone: the list stands on the entry that followed it,
@@ -73,8 +70,8 @@ TEST_F(EntryListReturn, AfterADeleteTheNewListStandsOnTheNextName) {
 // not queried again (a row added underneath does not show).
 TEST_F(EntryListReturn, BackLeavesTheListUntouched) {
     ASSERT_NE(grid(), nullptr);
-    auto* search = qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2"));
-    auto* extraction = qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text1"));
+    auto* search = ADR_LIST_FORM()->nameSearchBox();
+    auto* extraction = ADR_LIST_FORM()->extractionBox();
     ASSERT_NE(search, nullptr);
     ASSERT_NE(extraction, nullptr);
     type(search, QStringLiteral("ﾊｲ"));
@@ -87,7 +84,7 @@ TEST_F(EntryListReturn, BackLeavesTheListUntouched) {
     AdrMent* s = openEntry(currentName());
     ASSERT_NE(s, nullptr);
     addPerson(QStringLiteral("ｱｱｱ"), QString(), QString());
-    type(phoneBox(s), QStringLiteral("999"));
+    type(s->phoneBox(), QStringLiteral("999"));
     pressBack(s);
     settle();
 

@@ -36,7 +36,7 @@ TEST_F(EntryMemo, AnUneditedMemoIsStoredAsItWasRead) {
         addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), memo);
         AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
         ASSERT_NE(s, nullptr);
-        type(phoneBox(s), QStringLiteral("06"));
+        type(s->phoneBox(), QStringLiteral("06"));
         pressStore(s);
         EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
                   (Row{QStringLiteral("ﾀﾅｶ"), QStringLiteral("06"), memo}));
@@ -48,11 +48,11 @@ TEST_F(EntryMemo, AnEditedCrLfMemoKeepsCrLf) {
     addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), QStringLiteral("東京都港区\r\n芝公園"));
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
-    QPlainTextEdit* memo = memoBox(s);
+    QPlainTextEdit* memo = s->memoBox();
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_Return);
-    type(phoneBox(s), QStringLiteral("06"));
+    type(s->phoneBox(), QStringLiteral("06"));
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo, QStringLiteral("1-2-3"));
@@ -68,8 +68,8 @@ TEST_F(EntryMemo, AMegabyteMemoStoresAndReadsBackIntact) {
     ASSERT_NE(s, nullptr);
     QString shown = stored;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    EXPECT_EQ(memoBox(s)->toPlainText(), shown);
-    type(phoneBox(s), QStringLiteral("06"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), shown);
+    type(s->phoneBox(), QStringLiteral("06"));
     pressStore(s);
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ"))->memo, stored);
 }
@@ -79,17 +79,17 @@ TEST_F(EntryMemo, AMegabyteMemoPastedIntoANewEntryIsStoredWhole) {
     ASSERT_GE(pasted.toUtf8().size(), 1 << 20);
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("ｻﾄｳ"));
+    type(s->nameBox(), QStringLiteral("ｻﾄｳ"));
     QGuiApplication::clipboard()->setText(pasted);
-    memoBox(s)->setFocus();
-    QTest::keyClick(memoBox(s), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(memoBox(s)->toPlainText().size(), pasted.size());
+    s->memoBox()->setFocus();
+    QTest::keyClick(s->memoBox(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(s->memoBox()->toPlainText().size(), pasted.size());
     pressStore(s);
     EXPECT_EQ(storedRow(QStringLiteral("ｻﾄｳ"))->memo, pasted);
     // And it opens again whole.
     s = openEntry(QStringLiteral("ｻﾄｳ"));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(memoBox(s)->toPlainText(), pasted);
+    EXPECT_EQ(s->memoBox()->toPlainText(), pasted);
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ TEST_F(EntryScreen, ControlsStandInDefinitionOrderInsideThePanel) {
 TEST_F(EntryScreen, BoxSettings) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(nameBox(s)->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_FALSE(phoneBox(s)->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(memoBox(s)->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_EQ(memoBox(s)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(memoBox(s)->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(s->nameBox()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(s->phoneBox()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(s->memoBox()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(s->memoBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(s->memoBox()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(EntryScreen, NameBoxHasTheFocusFirstAndTabFollowsTheFocusOrder) {
@@ -70,9 +70,9 @@ TEST_F(EntryScreen, NameBoxHasTheFocusFirstAndTabFollowsTheFocusOrder) {
     ASSERT_NE(s, nullptr);
     ADR_MAIN_FORM()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(ADR_MAIN_FORM()));
-    EXPECT_EQ(QApplication::focusWidget(), nameBox(s));
+    EXPECT_EQ(QApplication::focusWidget(), s->nameBox());
     // The whole name is selected, so typing replaces it.
-    EXPECT_EQ(nameBox(s)->selectedText(), QStringLiteral("ﾍﾙﾌﾟ"));
+    EXPECT_EQ(s->nameBox()->selectedText(), QStringLiteral("ﾍﾙﾌﾟ"));
     const char* order[] = {"Text2", "Text3", "Command1", "Command2", "Command3", "Text1"};
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -225,9 +225,9 @@ TEST_F(EntryScreen, LoadShowsTheSelectedEntryAsStored) {
         SCOPED_TRACE(c.selected);
         AdrMent* s = openEntry(QString::fromUtf8(c.selected));
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(nameBox(s)->text(), QString::fromUtf8(c.name));
-        EXPECT_EQ(phoneBox(s)->text(), QString::fromUtf8(c.phone));
-        EXPECT_EQ(memoBox(s)->toPlainText(), QString::fromUtf8(c.memo));
+        EXPECT_EQ(s->nameBox()->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(s->phoneBox()->text(), QString::fromUtf8(c.phone));
+        EXPECT_EQ(s->memoBox()->toPlainText(), QString::fromUtf8(c.memo));
         pressBack(s);
     }
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
@@ -243,13 +243,13 @@ TEST_F(EntryScreen, AnUnreadableTableIsReportedAndTheScreenOpensEmpty) {
         << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("個人2")))
         << messages.shown[0].text.toStdString();
-    EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾍﾙﾌﾟ"));
-    EXPECT_EQ(phoneBox(s)->text(), QString());
-    EXPECT_EQ(memoBox(s)->toPlainText(), QString());
+    EXPECT_EQ(s->nameBox()->text(), QStringLiteral("ﾍﾙﾌﾟ"));
+    EXPECT_EQ(s->phoneBox()->text(), QString());
+    EXPECT_EQ(s->memoBox()->toPlainText(), QString());
     // Storing now would blank the entry that could not be read.
-    EXPECT_FALSE(s->control(QStringLiteral("Command2"))->isEnabled());
-    EXPECT_FALSE(s->control(QStringLiteral("Command3"))->isEnabled());
-    EXPECT_TRUE(s->control(QStringLiteral("Command1"))->isEnabled());
+    EXPECT_FALSE(s->storeButton()->isEnabled());
+    EXPECT_FALSE(s->deleteButton()->isEnabled());
+    EXPECT_TRUE(s->backButton()->isEnabled());
 }
 
 TEST_F(EntryScreen, ShiftRightClickShowsTheHelpOfTheControl) {

@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "base/globals.h"
 #include "entry_fixture.h"
 #include "store/connection.h"
@@ -15,9 +17,9 @@ TEST_F(EntryStore, ANewNameIsInsertedAndTheListIsRebuiltAtIt) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
-    type(phoneBox(s), QStringLiteral("090-1111-2222"));
-    type(memoBox(s), QStringLiteral("大阪市\n北区"));
+    type(s->nameBox(), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
+    type(s->phoneBox(), QStringLiteral("090-1111-2222"));
+    type(s->memoBox(), QStringLiteral("大阪市\n北区"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(storedRow(QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")),
@@ -32,7 +34,7 @@ TEST_F(EntryStore, AnExistingNameIsOverwrittenAfterOk) {
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("06"));
+    type(s->phoneBox(), QStringLiteral("06"));
     pressStore(s);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kOverwrite);
@@ -49,7 +51,7 @@ TEST_F(EntryStore, TheOverwriteQuestionHoldsNoLockOnTheFile) {
     addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), QStringLiteral("東京"));
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
-    type(phoneBox(s), QStringLiteral("06"));
+    type(s->phoneBox(), QStringLiteral("06"));
     int writesDuringQuestion = 0;
     messages.whileShown = [&](const ShownMessage& m) {
         if (m.text != kOverwrite) return;
@@ -68,22 +70,87 @@ TEST_F(EntryStore, TheOverwriteQuestionHoldsNoLockOnTheFile) {
     EXPECT_TRUE(storedRow(QStringLiteral("ｻﾄｳ")).has_value());
 }
 
+// Plays another program that stores a row the moment this program's next write
+// transaction is about to begin: after the existence check, before the write.
+class StoreBeforeNextWrite {
+  public:
+    explicit StoreBeforeNextWrite(Row row) : row_(std::move(row)) {
+        current = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+    }
+    ~StoreBeforeNextWrite() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+        current = nullptr;
+    }
+    bool stored() const { return stored_; }
+
+  private:
+    static int onOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &onStatement, nullptr);
+        return SQLITE_OK;
+    }
+    static int onStatement(unsigned, void*, void* statement, void*) {
+        if (!current || current->stored_) return 0;
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (!sql || std::strncmp(sql, "BEGIN", 5) != 0) return 0;
+        current->stored_ = true;
+        Connection other = Connection::open(DB_CONNECT);
+        other.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                      {current->row_.name, current->row_.phone, current->row_.memo});
+        return 0;
+    }
+    static inline StoreBeforeNextWrite* current = nullptr;
+    Row row_;
+    bool stored_ = false;
+};
+
+// The name was free when the store looked, and another program stored it before the
+// write began: the overwrite question comes after all, and Cancel leaves that entry alone.
+TEST_F(EntryStore, ANameStoredMeanwhileByAnotherProgramIsAskedAboutAfterAll) {
+    const Row theirs{QStringLiteral("ｽｽﾞｷ"), QStringLiteral("011"), QStringLiteral("札幌")};
+    for (const MsgAnswer answer : {MsgAnswer::Cancel, MsgAnswer::Ok}) {
+        SCOPED_TRACE(answer == MsgAnswer::Ok ? "OK" : "Cancel");
+        sql(QStringLiteral("DELETE FROM 個人2 WHERE 名前 = 'ｽｽﾞｷ'"));
+        QPointer<AdrMent> s = openEntry(QString());
+        ASSERT_NE(s, nullptr);
+        QPointer<AdrList> list = ADR_LIST_FORM();
+        type(s->nameBox(), theirs.name);
+        type(s->phoneBox(), QStringLiteral("045"));
+        messages.clear();
+        messages.answer(answer);
+        {
+            StoreBeforeNextWrite other(theirs);
+            pressStore(s);
+            EXPECT_TRUE(other.stored());
+        }
+        EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
+        if (answer == MsgAnswer::Cancel) {
+            EXPECT_EQ(storedRow(theirs.name), theirs);
+            expectStillOpen(s, list);
+            pressBack(s);
+        } else {
+            EXPECT_EQ(storedRow(theirs.name), (Row{theirs.name, QStringLiteral("045"), QString()}));
+            expectBackAtRebuiltList(list, theirs.name);
+        }
+    }
+}
+
 TEST_F(EntryStore, CancelOnTheOverwriteQuestionWritesNothingAndKeepsTheTexts) {
     addPerson(QStringLiteral("ﾀﾅｶ"), QStringLiteral("03"), QStringLiteral("東京"));
     const auto before = allRows();
     QPointer<AdrMent> s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("06"));
-    type(memoBox(s), QStringLiteral("大阪"));
+    type(s->phoneBox(), QStringLiteral("06"));
+    type(s->memoBox(), QStringLiteral("大阪"));
     messages.answer(MsgAnswer::Cancel);
     pressStore(s);
     EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
     EXPECT_EQ(allRows(), before);
     expectStillOpen(s, list);
-    EXPECT_EQ(nameBox(s)->text(), QStringLiteral("ﾀﾅｶ"));
-    EXPECT_EQ(phoneBox(s)->text(), QStringLiteral("06"));
-    EXPECT_EQ(memoBox(s)->toPlainText(), QStringLiteral("大阪"));
+    EXPECT_EQ(s->nameBox()->text(), QStringLiteral("ﾀﾅｶ"));
+    EXPECT_EQ(s->phoneBox()->text(), QStringLiteral("06"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), QStringLiteral("大阪"));
     // The screen still works: a second try stores.
     pressStore(s);
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
@@ -95,7 +162,7 @@ TEST_F(EntryStore, ARenamedEntryBecomesASecondEntryAndTheOpenedOneStays) {
     AdrMent* s = openEntry(QStringLiteral("ﾀﾅｶ"));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(nameBox(s), QStringLiteral("ﾀﾅｶ ｼﾞﾛｳ"));
+    type(s->nameBox(), QStringLiteral("ﾀﾅｶ ｼﾞﾛｳ"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ")),
@@ -111,7 +178,7 @@ TEST_F(EntryStore, RenamingToAnotherExistingEntryOverwritesThatOneAfterOk) {
     addPerson(QStringLiteral("ｲﾄｳ"), QStringLiteral("022"), QStringLiteral("仙台"));
     AdrMent* s = openEntry(QStringLiteral("ｱｵｷ"));
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("ｲﾄｳ"));
+    type(s->nameBox(), QStringLiteral("ｲﾄｳ"));
     pressStore(s);
     EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
     EXPECT_EQ(storedRow(QStringLiteral("ｱｵｷ")),
@@ -124,7 +191,7 @@ TEST_F(EntryStore, RenamingToAnotherExistingEntryOverwritesThatOneAfterOk) {
 TEST_F(EntryStore, EmptyPhoneAndMemoAreStoredAsEmptyTexts) {
     AdrMent* s = openEntry(QStringLiteral("ﾔﾏﾀﾞ"));
     ASSERT_NE(s, nullptr);
-    type(phoneBox(s), QStringLiteral("   "));
+    type(s->phoneBox(), QStringLiteral("   "));
     pressStore(s);
     EXPECT_EQ(column(QStringLiteral(
                   "SELECT typeof(電話) || ',' || typeof(内容) || ',' || length(電話 || 内容) "
@@ -135,9 +202,9 @@ TEST_F(EntryStore, EmptyPhoneAndMemoAreStoredAsEmptyTexts) {
 TEST_F(EntryStore, SpacesAroundTheTextsGoButLineBreaksOfTheMemoStay) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("  ﾀﾅｶ ｲﾁﾛｳ  "));
-    type(phoneBox(s), QStringLiteral("  03 1234  "));
-    type(memoBox(s), QStringLiteral("  \n 東京\t\n  "));
+    type(s->nameBox(), QStringLiteral("  ﾀﾅｶ ｲﾁﾛｳ  "));
+    type(s->phoneBox(), QStringLiteral("  03 1234  "));
+    type(s->memoBox(), QStringLiteral("  \n 東京\t\n  "));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(allRows().size(), 7u);
@@ -155,9 +222,9 @@ TEST_F(EntryStore, AnEmptyNameIsRefused) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), QString::fromLatin1(name));
-        type(phoneBox(s), QStringLiteral("03"));
-        type(memoBox(s), QStringLiteral("memo"));
+        type(s->nameBox(), QString::fromLatin1(name));
+        type(s->phoneBox(), QStringLiteral("03"));
+        type(s->memoBox(), QStringLiteral("memo"));
         pressStore(s);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, QStringLiteral("名前を入力してください"));
@@ -195,9 +262,9 @@ TEST_F(EntryStore, AnApostropheOrBarIsReportedOnTheFirstBoxHoldingOne) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), QString::fromUtf8(c.name));
-        type(phoneBox(s), QString::fromUtf8(c.phone));
-        type(memoBox(s), QString::fromUtf8(c.memo));
+        type(s->nameBox(), QString::fromUtf8(c.name));
+        type(s->phoneBox(), QString::fromUtf8(c.phone));
+        type(s->memoBox(), QString::fromUtf8(c.memo));
         pressStore(s);
         EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(focused(), QString::fromLatin1(c.focus));
@@ -210,9 +277,9 @@ TEST_F(EntryStore, AnApostropheOrBarIsReportedOnTheFirstBoxHoldingOne) {
 TEST_F(EntryStore, FullWidthAndTypographicQuotesAreAccepted) {
     AdrMent* s = openEntry(QString());
     ASSERT_NE(s, nullptr);
-    type(nameBox(s), QStringLiteral("O’Brien"));
-    type(phoneBox(s), QStringLiteral("０３｜０４"));
-    type(memoBox(s), QStringLiteral("it＇s"));
+    type(s->nameBox(), QStringLiteral("O’Brien"));
+    type(s->phoneBox(), QStringLiteral("０３｜０４"));
+    type(s->memoBox(), QStringLiteral("it＇s"));
     pressStore(s);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(
@@ -247,8 +314,8 @@ TEST_F(EntryStore, NameAndPhoneLongerThan255CharactersAreRefused) {
         QPointer<AdrMent> s = openEntry(QString());
         ASSERT_NE(s, nullptr);
         QPointer<AdrList> list = ADR_LIST_FORM();
-        type(nameBox(s), c.name);
-        type(phoneBox(s), c.phone);
+        type(s->nameBox(), c.name);
+        type(s->phoneBox(), c.phone);
         pressStore(s);
         if (c.message) {
             EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.message)});
@@ -262,7 +329,6 @@ TEST_F(EntryStore, NameAndPhoneLongerThan255CharactersAreRefused) {
             EXPECT_EQ(storedRow(name), (Row{name, c.phone, QString()}));
             EXPECT_EQ(openEntryScreen(), nullptr);
             JUMP_PENDING = 0;
-            JUMP_NAME.clear();
         }
     }
 }
@@ -277,9 +343,9 @@ TEST_F(EntryStore, ANameEqualInTheNameOrderOverwritesThatEntryWithTheTypedName) 
         messages.clear();
         AdrMent* s = openEntry(QString());
         ASSERT_NE(s, nullptr);
-        type(nameBox(s), QStringLiteral("ｱ"));
-        type(phoneBox(s), QStringLiteral("q"));
-        type(memoBox(s), QStringLiteral("n"));
+        type(s->nameBox(), QStringLiteral("ｱ"));
+        type(s->phoneBox(), QStringLiteral("q"));
+        type(s->memoBox(), QStringLiteral("n"));
         messages.answer(answer);
         pressStore(s);
         EXPECT_EQ(messages.texts(), QStringList{kOverwrite});
@@ -325,8 +391,8 @@ TEST_P(EntryStoreFailure, IsReportedWithNothingWrittenAndTheScreenStaysWithItsTe
     QPointer<AdrMent> s = openEntry(QString::fromUtf8(c.opened));
     ASSERT_NE(s, nullptr);
     QPointer<AdrList> list = ADR_LIST_FORM();
-    type(phoneBox(s), QStringLiteral("0120"));
-    type(memoBox(s), QStringLiteral("新しい内容"));
+    type(s->phoneBox(), QStringLiteral("0120"));
+    type(s->memoBox(), QStringLiteral("新しい内容"));
     // Broken only now, while the screen is open.
     sql(QString::fromUtf8(c.breakIt));
     const QStringList before = personTables();
@@ -338,8 +404,8 @@ TEST_P(EntryStoreFailure, IsReportedWithNothingWrittenAndTheScreenStaysWithItsTe
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
     expectStillOpen(s, list);
-    EXPECT_EQ(phoneBox(s)->text(), QStringLiteral("0120"));
-    EXPECT_EQ(memoBox(s)->toPlainText(), QStringLiteral("新しい内容"));
+    EXPECT_EQ(s->phoneBox()->text(), QStringLiteral("0120"));
+    EXPECT_EQ(s->memoBox()->toPlainText(), QStringLiteral("新しい内容"));
     EXPECT_EQ(personTables(), before);
 }
 

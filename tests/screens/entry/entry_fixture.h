@@ -22,6 +22,7 @@
 #include "screens/list/adr_list.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "ui/text_boxes.h"
 
 namespace adr::test {
 
@@ -66,8 +67,7 @@ class EntryTest : public ProgramTest {
         if (JUMP_NAME != name)
             return ::testing::AssertionFailure() << "JUMP_NAME is " << JUMP_NAME.toStdString();
         if (JUMP_PENDING == 1) return ::testing::AssertionSuccess();
-        auto* search =
-            ADR_LIST_FORM() ? qobject_cast<QLineEdit*>(ADR_LIST_FORM()->control("Text2")) : nullptr;
+        QLineEdit* search = ADR_LIST_FORM() ? ADR_LIST_FORM()->nameSearchBox() : nullptr;
         if (JUMP_PENDING == 0 && search && search->text() == name)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
@@ -101,12 +101,6 @@ class EntryTest : public ProgramTest {
         return nullptr;
     }
 
-    static QLineEdit* nameBox(AdrMent* s) { return qobject_cast<QLineEdit*>(s->control("Text1")); }
-    static QLineEdit* phoneBox(AdrMent* s) { return qobject_cast<QLineEdit*>(s->control("Text2")); }
-    static QPlainTextEdit* memoBox(AdrMent* s) {
-        return qobject_cast<QPlainTextEdit*>(s->control("Text3"));
-    }
-
     // Replaces a box's text the way the user does: focus, select all, type.
     static void type(QWidget* box, const QString& text) {
         box->setFocus();
@@ -133,16 +127,14 @@ class EntryTest : public ProgramTest {
         }
     }
 
-    static void press(AdrMent* s, const char* button) {
-        auto* b = qobject_cast<QPushButton*>(s->control(QString::fromLatin1(button)));
-        ASSERT_NE(b, nullptr) << button;
+    static void press(QPushButton* b) {
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static void pressStore(AdrMent* s) { press(s, "Command2"); }
-    static void pressBack(AdrMent* s) { press(s, "Command1"); }
-    static void pressDelete(AdrMent* s) { press(s, "Command3"); }
+    static void pressStore(AdrMent* s) { press(s->storeButton()); }
+    static void pressBack(AdrMent* s) { press(s->backButton()); }
+    static void pressDelete(AdrMent* s) { press(s->deleteButton()); }
 
     static void addPerson(const QString& name, const QString& phone, const QString& memo) {
         Connection db = Connection::open(DB_CONNECT);

@@ -17,6 +17,7 @@
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "store/connection.h"
+#include "ui/text_boxes.h"
 
 namespace adr::test {
 
@@ -34,12 +35,6 @@ class ListScreenTest : public ProgramTest {
 
     AdrList* screen() const { return ADR_LIST_FORM(); }
     ListGrid* grid() const { return screen()->grid(); }
-    QLineEdit* box(const char* name) const {
-        return qobject_cast<QLineEdit*>(screen()->control(QString::fromLatin1(name)));
-    }
-    QPushButton* button(const char* name) const {
-        return qobject_cast<QPushButton*>(screen()->control(QString::fromLatin1(name)));
-    }
 
     void clearPersons() { sql(QStringLiteral("DELETE FROM 個人2")); }
     void addPerson(const QString& name, const QString& phone = {}, const QString& memo = {}) {
@@ -86,10 +81,10 @@ class ListScreenTest : public ProgramTest {
             out << screen()->model()->index(r, 0).data().toString();
         return out;
     }
-    void typeName(const QString& text) { box("Text2")->setText(text); }
+    void typeName(const QString& text) { screen()->nameSearchBox()->setText(text); }
     void extract(const QString& text) {
-        box("Text1")->setText(text);
-        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        screen()->extractionBox()->setText(text);
+        QTest::mouseClick(screen()->extractButton(), Qt::LeftButton);
     }
 };
 

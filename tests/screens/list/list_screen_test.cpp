@@ -44,11 +44,11 @@ TEST_F(ListScreen, ControlsInDefinitionOrder) {
             EXPECT_EQ(c.widget()->parentWidget() == strip, expected[p].inStrip) << expected[p].name;
         }
     }
-    EXPECT_EQ(button("Command3")->text(), QStringLiteral("名前検索"));
-    EXPECT_EQ(button("Command2")->text(), QStringLiteral("配色"));
-    EXPECT_EQ(button("Command1")->text(), QStringLiteral("語句抽出"));
-    EXPECT_TRUE(box("Text1")->text().isEmpty());
-    EXPECT_TRUE(box("Text2")->text().isEmpty());
+    EXPECT_EQ(screen()->nameSearchButton()->text(), QStringLiteral("名前検索"));
+    EXPECT_EQ(screen()->colourButton()->text(), QStringLiteral("配色"));
+    EXPECT_EQ(screen()->extractButton()->text(), QStringLiteral("語句抽出"));
+    EXPECT_TRUE(screen()->extractionBox()->text().isEmpty());
+    EXPECT_TRUE(screen()->nameSearchBox()->text().isEmpty());
     auto* timer = qobject_cast<QTimer*>(controls.at(2).object.data());
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1);
@@ -56,7 +56,7 @@ TEST_F(ListScreen, ControlsInDefinitionOrder) {
 
 TEST_F(ListScreen, TabOrderStartsAtTheNameSearchBox) {
     const QStringList order{"Text2", "Command3", "Text1", "Command1", "Command2", "DataGrid1"};
-    QWidget* w = box("Text2");
+    QWidget* w = screen()->nameSearchBox();
     QStringList seen;
     for (int i = 0; i < 40 && seen.size() < order.size(); ++i, w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
@@ -64,18 +64,21 @@ TEST_F(ListScreen, TabOrderStartsAtTheNameSearchBox) {
             seen << w->objectName();
     }
     EXPECT_EQ(seen, order);
-    EXPECT_EQ(screen()->focusWidget(), box("Text2"));
+    EXPECT_EQ(screen()->focusWidget(), screen()->nameSearchBox());
     EXPECT_EQ(screen()->control(QStringLiteral("Picture1"))->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(ListScreen, FontsOfTheControls) {
-    for (const char* b : {"Command1", "Command2", "Command3"}) {
-        EXPECT_DOUBLE_EQ(button(b)->font().pointSizeF(), 9.0) << b;
-        EXPECT_EQ(button(b)->font().families(), gothicFont(9).families()) << b;
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             screen()->extractButton(), screen()->colourButton(), screen()->nameSearchButton()}) {
+        EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 9.0) << b->objectName().toStdString();
+        EXPECT_EQ(b->font().families(), gothicFont(9).families()) << b->objectName().toStdString();
     }
-    for (const char* t : {"Text1", "Text2"}) {
-        EXPECT_DOUBLE_EQ(box(t)->font().pointSizeF(), 9.75) << t;
-        EXPECT_EQ(box(t)->font().families(), gothicFont(9.75).families()) << t;
+    for (QWidget* t :
+         std::initializer_list<QWidget*>{screen()->extractionBox(), screen()->nameSearchBox()}) {
+        EXPECT_DOUBLE_EQ(t->font().pointSizeF(), 9.75) << t->objectName().toStdString();
+        EXPECT_EQ(t->font().families(), gothicFont(9.75).families())
+            << t->objectName().toStdString();
     }
     EXPECT_EQ(grid()->font().families(), proportionalGothicFont(9).families());
     EXPECT_DOUBLE_EQ(grid()->font().pointSizeF(), 9.0);
@@ -88,8 +91,8 @@ TEST_F(ListScreen, ColoursComeFromTheColourTable) {
     // The starting scheme: black screen and strip, white on black input, cyan on black list.
     EXPECT_EQ(colour(screen(), QPalette::Window), QColor(0, 0, 0));
     EXPECT_EQ(colour(strip, QPalette::Window), QColor(0, 0, 0));
-    EXPECT_EQ(colour(box("Text1"), QPalette::Base), QColor(0, 0, 0));
-    EXPECT_EQ(colour(box("Text2"), QPalette::Text), QColor(255, 255, 255));
+    EXPECT_EQ(colour(screen()->extractionBox(), QPalette::Base), QColor(0, 0, 0));
+    EXPECT_EQ(colour(screen()->nameSearchBox(), QPalette::Text), QColor(255, 255, 255));
     EXPECT_EQ(colour(grid(), QPalette::Base), QColor(0, 0, 0));
     EXPECT_EQ(colour(grid(), QPalette::Text), QColor(0, 255, 255));
 
@@ -104,9 +107,10 @@ TEST_F(ListScreen, ColoursComeFromTheColourTable) {
     EXPECT_EQ(colour(strip, QPalette::Window), QColor(1, 0, 0));
     EXPECT_EQ(colour(grid(), QPalette::Base), QColor(2, 0, 0));
     EXPECT_EQ(colour(grid(), QPalette::Text), QColor(3, 0, 0));
-    for (const char* t : {"Text1", "Text2"}) {
-        EXPECT_EQ(colour(box(t), QPalette::Base), QColor(4, 0, 0)) << t;
-        EXPECT_EQ(colour(box(t), QPalette::Text), QColor(5, 0, 0)) << t;
+    for (QWidget* t :
+         std::initializer_list<QWidget*>{screen()->extractionBox(), screen()->nameSearchBox()}) {
+        EXPECT_EQ(colour(t, QPalette::Base), QColor(4, 0, 0)) << t->objectName().toStdString();
+        EXPECT_EQ(colour(t, QPalette::Text), QColor(5, 0, 0)) << t->objectName().toStdString();
     }
 }
 
@@ -186,7 +190,7 @@ TEST_F(ListScreen, AChangeByAnotherConnectionShowsAtTheNextDisplay) {
     // Nothing re-reads by itself...
     EXPECT_EQ(caption(), QStringLiteral("個人管理<6/6人>"));
     // ...the next display does, also with the same (empty) condition as before.
-    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    QTest::mouseClick(screen()->extractButton(), Qt::LeftButton);
     EXPECT_EQ(caption(), QStringLiteral("個人管理<7/7人>"));
     EXPECT_EQ(shownNames().first(), QStringLiteral("ｱｱｱ"));
     EXPECT_EQ(screen()->model()->index(0, 2).data().toString(), QStringLiteral("新しい人"));
@@ -261,21 +265,21 @@ TEST_F(ListScreen, ClosingTheEntryScreenLeavesTheListAsItWas) {
     EXPECT_EQ(currentName(), numbered(15));
     EXPECT_EQ(grid()->topRow(), top);
     EXPECT_EQ(caption(), before);
-    EXPECT_EQ(box("Text1")->text(), QStringLiteral("ﾃｽﾄ1"));
-    EXPECT_EQ(box("Text2")->text(), numbered(15));
+    EXPECT_EQ(screen()->extractionBox()->text(), QStringLiteral("ﾃｽﾄ1"));
+    EXPECT_EQ(screen()->nameSearchBox()->text(), numbered(15));
 }
 
 TEST_F(ListScreen, TextBoxesSelectTheirWholeTextOnFocus) {
     ADR_MAIN_FORM()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(ADR_MAIN_FORM()));
-    box("Text1")->setText(QStringLiteral("港区'大阪"));
-    button("Command1")->setFocus();
-    box("Text1")->setFocus();
-    EXPECT_EQ(box("Text1")->selectedText(), QStringLiteral("港区'大阪"));
+    screen()->extractionBox()->setText(QStringLiteral("港区'大阪"));
+    screen()->extractButton()->setFocus();
+    screen()->extractionBox()->setFocus();
+    EXPECT_EQ(screen()->extractionBox()->selectedText(), QStringLiteral("港区'大阪"));
 }
 
 TEST_F(ListScreen, ColourButtonOpensTheColourScreen) {
-    QTest::mouseClick(button("Command2"), Qt::LeftButton);
+    QTest::mouseClick(screen()->colourButton(), Qt::LeftButton);
     EXPECT_EQ(ADR_MAIN_FORM()->mdiArea()->activeSubWindow()->widget()->objectName(),
               QStringLiteral("ADR_COLR"));
     EXPECT_NE(ADR_LIST_FORM(), nullptr);
@@ -284,7 +288,7 @@ TEST_F(ListScreen, ColourButtonOpensTheColourScreen) {
 
 TEST_F(ListScreen, ADatabaseFailureIsReportedAndTheScreenStaysUsable) {
     sql(QStringLiteral("ALTER TABLE 個人2 RENAME TO 退避"));
-    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    QTest::mouseClick(screen()->extractButton(), Qt::LeftButton);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("ADO_個人.MDB")));
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("個人情報"));
@@ -329,11 +333,11 @@ TEST_F(ListScreen, ShiftRightClickShowsTheHelpOfTheControl) {
         QWidget* target;
         const char* title;
     } cases[] = {
-        {box("Text2"), "名前検索入力"},
-        {button("Command3"), "名前検索入力"},
-        {box("Text1"), "語句抽出入力"},
-        {button("Command1"), "語句抽出入力"},
-        {button("Command2"), "配色ﾎﾞﾀﾝ"},
+        {screen()->nameSearchBox(), "名前検索入力"},
+        {screen()->nameSearchButton(), "名前検索入力"},
+        {screen()->extractionBox(), "語句抽出入力"},
+        {screen()->extractButton(), "語句抽出入力"},
+        {screen()->colourButton(), "配色ﾎﾞﾀﾝ"},
         {grid()->viewport(), "ﾃﾞｰﾀ一覧"},
         // The row selectors and the column headers are the grid's too.
         {grid()->verticalHeader()->viewport(), "ﾃﾞｰﾀ一覧"},
@@ -347,8 +351,8 @@ TEST_F(ListScreen, ShiftRightClickShowsTheHelpOfTheControl) {
         EXPECT_EQ(messages.shown[0].title, QString::fromUtf8(c.title));
     }
     messages.clear();
-    QTest::mouseClick(box("Text2"), Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
-    QTest::mouseClick(box("Text2"), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    QTest::mouseClick(screen()->nameSearchBox(), Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseClick(screen()->nameSearchBox(), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
     EXPECT_TRUE(messages.shown.empty());
 }
 

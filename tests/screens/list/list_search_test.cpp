@@ -55,7 +55,7 @@ TEST_F(NameSearch, TypingTheBeginningLandsOnTheFirstSuchName) {
     for (const char* n : {"ｱｵｷ", "ｲﾄｳ", "ｲﾄｳ ｼﾞﾛｳ", "ｲﾉｳｴ", "ｳｴﾀﾞ", "田中"})
         addPerson(QString::fromUtf8(n));
     screen()->ADR_DISP();
-    QLineEdit* text2 = box("Text2");
+    QLineEdit* text2 = screen()->nameSearchBox();
     text2->setFocus();
     const struct {
         const char* typed;
@@ -90,15 +90,15 @@ TEST_F(NameSearch, ButtonSearchesTheTypedNameAndAnEmptyBoxGoesToTheFirstRow) {
     typeName(numbered(13));
     ASSERT_EQ(currentRow(), 13);
     // A display from the extraction brings the first row back...
-    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    QTest::mouseClick(screen()->extractButton(), Qt::LeftButton);
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(grid()->topRow(), 0);
     // ...and the button searches the box again.
-    QTest::mouseClick(button("Command3"), Qt::LeftButton);
+    QTest::mouseClick(screen()->nameSearchButton(), Qt::LeftButton);
     EXPECT_EQ(currentRow(), 13);
     EXPECT_EQ(grid()->topRow(), 10);
     // Clicking moved the focus to the button; the search leaves it there.
-    EXPECT_EQ(screen()->focusWidget(), button("Command3"));
+    EXPECT_EQ(screen()->focusWidget(), screen()->nameSearchButton());
     typeName(QString());
     EXPECT_EQ(ROWS_BEFORE_NAME, 0);
     EXPECT_EQ(currentRow(), 0);
@@ -123,14 +123,14 @@ TEST_F(NameSearch, WorksInsideAnExtraction) {
     EXPECT_EQ(grid()->topRow(), 6);
     // The search changes neither the words nor the boxes.
     EXPECT_EQ(SEARCH_TERMS, QStringList({"", "対象"}));
-    EXPECT_EQ(box("Text1")->text(), QStringLiteral("対象"));
+    EXPECT_EQ(screen()->extractionBox()->text(), QStringLiteral("対象"));
     EXPECT_EQ(caption(), QStringLiteral("個人管理<10/30人>"));
 }
 
 TEST_F(NameSearch, AnExtractionBoxWithTextButNoParsedWordListsEveryone) {
     ASSERT_TRUE(SEARCH_TERMS.isEmpty());
-    box("Text1")->setText(QStringLiteral("港区"));
-    QTest::mouseClick(button("Command3"), Qt::LeftButton);
+    screen()->extractionBox()->setText(QStringLiteral("港区"));
+    QTest::mouseClick(screen()->nameSearchButton(), Qt::LeftButton);
     EXPECT_EQ(caption(), QStringLiteral("個人管理<6/6人>"));
     EXPECT_EQ(LIST_ROW_COUNT, 6);
     EXPECT_TRUE(messages.shown.empty());
@@ -154,9 +154,9 @@ TEST_F(NameSearch, RefusedTextsShowTheirMessageAndMoveTheFocus) {
         {"ﾃｽﾄ2", "a|b", "ANKの(|)は使用できません", "Text1"},
     };
     for (const Case& c : cases) {
-        box("Text1")->setText(c.text1);
+        screen()->extractionBox()->setText(c.text1);
         messages.clear();
-        box("Text2")->setText(c.text2);
+        screen()->nameSearchBox()->setText(c.text2);
         ASSERT_EQ(messages.shown.size(), 1u)
             << c.text2.toStdString() << " " << c.text1.toStdString();
         EXPECT_EQ(messages.shown[0].text, c.message);
@@ -166,7 +166,7 @@ TEST_F(NameSearch, RefusedTextsShowTheirMessageAndMoveTheFocus) {
         EXPECT_EQ(currentRow(), 13);
         EXPECT_EQ(grid()->topRow(), 10);
         EXPECT_EQ(ROWS_BEFORE_NAME, 13);
-        EXPECT_EQ(box("Text2")->text(), c.text2);
+        EXPECT_EQ(screen()->nameSearchBox()->text(), c.text2);
     }
 }
 
@@ -197,16 +197,16 @@ TEST_F(NameSearch, JumpPendingRepeatsTheSearchOnceTheScreenIsOnView) {
         SHOW_ADR_LIST();
         ASSERT_NE(screen(), nullptr);
         EXPECT_EQ(JUMP_PENDING, 0);
-        EXPECT_EQ(box("Text2")->text(), c.jump);
+        EXPECT_EQ(screen()->nameSearchBox()->text(), c.jump);
         auto* timer = qobject_cast<QTimer*>(screen()->controls().at(2).object.data());
         EXPECT_TRUE(timer->isActive());
         QTRY_VERIFY(!timer->isActive());
         // Reloaded: both boxes start empty (but the jump name), the whole list shows.
-        EXPECT_TRUE(box("Text1")->text().isEmpty());
+        EXPECT_TRUE(screen()->extractionBox()->text().isEmpty());
         EXPECT_EQ(caption(), QStringLiteral("個人管理<25/25人>"));
         EXPECT_EQ(currentRow(), c.current) << c.jump.toStdString();
         EXPECT_EQ(grid()->topRow(), c.top) << c.jump.toStdString();
-        EXPECT_EQ(screen()->focusWidget(), box("Text2"));
+        EXPECT_EQ(screen()->focusWidget(), screen()->nameSearchBox());
     }
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -216,7 +216,7 @@ TEST_F(NameSearch, NoJumpPendingNoSearchAtLoad) {
     JUMP_PENDING = 0;
     UNLOAD_ADR_LIST();
     SHOW_ADR_LIST();
-    EXPECT_TRUE(box("Text2")->text().isEmpty());
+    EXPECT_TRUE(screen()->nameSearchBox()->text().isEmpty());
     auto* timer = qobject_cast<QTimer*>(screen()->controls().at(2).object.data());
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(currentRow(), 0);
@@ -279,7 +279,7 @@ TEST_F(ExtractionWords, WordsInNamePhoneOrMemoIgnoringCaseWidthAndKana) {
 }
 
 TEST_F(ExtractionWords, EnterInTheBoxExtractsOtherKeysDoNot) {
-    QLineEdit* text1 = box("Text1");
+    QLineEdit* text1 = screen()->extractionBox();
     text1->setFocus();
     text1->setText(QStringLiteral("港"));
     QTest::keyClicks(text1, QStringLiteral("x"));
@@ -296,11 +296,11 @@ TEST_F(ExtractionWords, EnterInTheBoxExtractsOtherKeysDoNot) {
 TEST_F(ExtractionWords, TheListUsesTheLastExtractedWordsUntilTheNextExtraction) {
     extract(QStringLiteral("港区"));
     // Edited but not extracted: still the words of the last extraction.
-    box("Text1")->setText(QStringLiteral("大阪"));
+    screen()->extractionBox()->setText(QStringLiteral("大阪"));
     screen()->ADR_DISP();
     EXPECT_EQ(shownNames(), QStringList({"Tanaka", "ｺﾊﾞﾔｼ"}));
     // An emptied box lists everyone.
-    box("Text1")->setText(QStringLiteral("  "));
+    screen()->extractionBox()->setText(QStringLiteral("  "));
     screen()->ADR_DISP();
     EXPECT_EQ(caption(), QStringLiteral("個人管理<5/5人>"));
 }
@@ -313,25 +313,25 @@ TEST_F(ExtractionWords, BothSeparatorsAreRefusedAndTheListStays) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral("抽出条件に(')と(|)はどちらか一方しか指定できません"));
-    EXPECT_EQ(screen()->focusWidget(), box("Text1"));
+    EXPECT_EQ(screen()->focusWidget(), screen()->extractionBox());
     EXPECT_EQ(caption(), QStringLiteral("個人管理<2/5人>"));
     EXPECT_EQ(shownNames(), QStringList({"Tanaka", "ｺﾊﾞﾔｼ"}));
     EXPECT_EQ(SEARCH_TERMS, QStringList({""}));
     EXPECT_EQ(SEARCH_JOIN, join);
     // With no words left, the box's text counts as no extraction at the next display.
-    box("Text1")->setText(QStringLiteral("港区"));
+    screen()->extractionBox()->setText(QStringLiteral("港区"));
     screen()->ADR_DISP();
     EXPECT_EQ(caption(), QStringLiteral("個人管理<5/5人>"));
 }
 
 TEST_F(ExtractionWords, AnApostropheInTheNameBoxBlocksTheExtraction) {
     extract(QStringLiteral("港区"));
-    box("Text2")->setText(QStringLiteral("ﾀ'"));
+    screen()->nameSearchBox()->setText(QStringLiteral("ﾀ'"));
     messages.clear();
     extract(QStringLiteral("大阪"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("ANKの(')は使用できません"));
-    EXPECT_EQ(screen()->focusWidget(), box("Text2"));
+    EXPECT_EQ(screen()->focusWidget(), screen()->nameSearchBox());
     EXPECT_EQ(SEARCH_TERMS, QStringList({"", "港区"}));
     EXPECT_EQ(shownNames(), QStringList({"Tanaka", "ｺﾊﾞﾔｼ"}));
 }
@@ -340,14 +340,14 @@ TEST_F(ExtractionWords, SeveralWordsInTheBoxBlockEveryNameSearch) {
     extract(QStringLiteral("港区'03"));
     ASSERT_EQ(shownNames(), QStringList({"Tanaka"}));
     messages.clear();
-    box("Text2")->setFocus();
-    QTest::keyClicks(box("Text2"), QStringLiteral("ta"));
+    screen()->nameSearchBox()->setFocus();
+    QTest::keyClicks(screen()->nameSearchBox(), QStringLiteral("ta"));
     ASSERT_EQ(messages.shown.size(), 2u);  // one per change
     EXPECT_EQ(messages.shown[1].text, QStringLiteral("ANKの(')は使用できません"));
-    EXPECT_EQ(screen()->focusWidget(), box("Text1"));
+    EXPECT_EQ(screen()->focusWidget(), screen()->extractionBox());
     extract(QStringLiteral("港区|大阪"));
     messages.clear();
-    box("Text2")->setText(QStringLiteral("t"));
+    screen()->nameSearchBox()->setText(QStringLiteral("t"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("ANKの(|)は使用できません"));
 }
