@@ -1,5 +1,7 @@
 #include "exchange/import_file.h"
 
+#include <unordered_set>
+
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_limits.h"
 #include "store/connection.h"
@@ -38,6 +40,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
         PersonBatch batch(db);
         // Rows inserted by this import get row ids above this one.
         const std::int64_t before = batch.lastRowId();
+        std::unordered_set<std::int64_t> metStored;  // 8 bytes per name already there
         Person p;
         while (reader->next(p)) {
             const qint64 line = reader->entryLine();
@@ -63,7 +66,9 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
                 ++result.added;
                 continue;
             }
-            if (row > before) {
+            // A stored entry met a second time counts as repeated, like a new one.
+            const bool again = row > before || !metStored.insert(row).second;
+            if (again) {
                 ++result.repeated;
                 list(result.repeatedNames, NameAt{name, line});
             } else {
@@ -72,7 +77,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             }
             if (options.mode == ImportMode::Overwrite) {
                 batch.overwrite(row, name, p.phone, p.memo);
-                if (row <= before) ++result.overwritten;
+                if (!again) ++result.overwritten;
             }
         }
         if (store) transaction.commit();

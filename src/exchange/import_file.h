@@ -30,7 +30,7 @@ struct ImportResult {
     qint64 added = 0;        // new entries
     qint64 existing = 0;     // names stored before, equal under the name order
     qint64 overwritten = 0;  // of those, written over (Overwrite only)
-    qint64 repeated = 0;     // names that came again later in the same file
+    qint64 repeated = 0;     // names met again later in the same file
     qint64 withoutName = 0;  // entries skipped for an empty name
     // The first LISTED of each, in file order.
     std::vector<NameAt> existingNames;
@@ -44,8 +44,8 @@ struct ImportResult {
 // fails, none. Names are trimmed of spaces; an entry without a name is skipped
 // and counted; phone and memo are stored as they are. A name or phone text of
 // more than 255 characters refuses the whole file, naming its line. A name
-// that comes again later in the file counts as repeated: AddOnly keeps the
-// first, Overwrite the last. Throws ExchangeError; nothing is stored then.
+// met again later in the file (new or stored) counts as repeated: AddOnly
+// keeps the first, Overwrite the last. Throws ExchangeError; nothing is stored then.
 ImportResult importPersons(Connection& db, const QString& path, const ImportOptions& options);
 
 // What importPersons would do, without storing anything: the same counts and
