@@ -33,7 +33,8 @@ TEST_F(CsvTest, CodePage932WithoutMarkIsDetectedAndColumnsGoByName) {
     EXPECT_EQ(rows[0], (Person{QStringLiteral("山本花子"), QStringLiteral("06-1234-5678"),
                                QStringLiteral("大阪府大阪市北区")}));
     // "ソ" and "表" end in the byte of a backslash; nothing is split there.
-    EXPECT_EQ(rows[1], (Person{QStringLiteral("ソフト開発"), QString(), QStringLiteral("表示テスト")}));
+    EXPECT_EQ(rows[1],
+              (Person{QStringLiteral("ソフト開発"), QString(), QStringLiteral("表示テスト")}));
 }
 
 TEST_F(CsvTest, TheEncodingCanBeChosen) {
@@ -103,7 +104,8 @@ TEST_F(CsvTest, OneRowMayNotBringInWithoutBound) {
             readRows(writeFile(QStringLiteral("big.csv"), bytes));
             ADD_FAILURE() << reason;
         } catch (const ExchangeError& e) {
-            EXPECT_TRUE(e.reason().contains(QString::fromUtf8(reason))) << e.message().toStdString();
+            EXPECT_TRUE(e.reason().contains(QString::fromUtf8(reason)))
+                << e.message().toStdString();
         }
     }
 }
@@ -114,7 +116,9 @@ TEST_F(CsvTest, WriterQuotesWhereNeededWithMarkAndCrLf) {
     appendCsvRow(Person{QStringLiteral("a,b"), QStringLiteral(" 1"), QStringLiteral("x\"y\r\nz")},
                  out);
     appendCsvRow(Person{QStringLiteral("plain"), {}, {}}, out);
-    EXPECT_EQ(out, QByteArray("\xEF\xBB\xBF名前,電話,内容\r\n\"a,b\",\" 1\",\"x\"\"y\r\nz\"\r\nplain,,\r\n"));
+    EXPECT_EQ(
+        out,
+        QByteArray("\xEF\xBB\xBF名前,電話,内容\r\n\"a,b\",\" 1\",\"x\"\"y\r\nz\"\r\nplain,,\r\n"));
 }
 
 TEST(FormulaGuard, FieldsThatASpreadsheetWouldRunGetAnApostropheAndLoseItAgain) {

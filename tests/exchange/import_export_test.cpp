@@ -36,9 +36,9 @@ class ImportExportTest : public ExchangeTest {
 };
 
 TEST_F(ImportExportTest, ImportsEveryVariantIntoTheStore) {
-    EXPECT_EQ(importFile(exchangeData(QStringLiteral("v21_shift_jis.vcf")), ExchangeFormat::VCard)
-                  .added,
-              2);
+    EXPECT_EQ(
+        importFile(exchangeData(QStringLiteral("v21_shift_jis.vcf")), ExchangeFormat::VCard).added,
+        2);
     EXPECT_EQ(importFile(exchangeData(QStringLiteral("cp932.csv")), ExchangeFormat::Csv).added, 2);
     EXPECT_EQ(
         importFile(exchangeData(QStringLiteral("english_tab.csv")), ExchangeFormat::Csv).added, 2);
@@ -49,8 +49,9 @@ TEST_F(ImportExportTest, ImportsEveryVariantIntoTheStore) {
 
 TEST_F(ImportExportTest, NamesEqualUnderTheNameOrderAreListedAndKeptOrOverwritten) {
     put(Person{QStringLiteral("アイ"), QStringLiteral("old"), QStringLiteral("old memo")});
-    const QString file = writeFile(QStringLiteral("in.csv"),
-                                   "名前,電話,内容\r\nｱｲ,new,new memo\r\nB,1,first\r\nb,2,second\r\n");
+    const QString file =
+        writeFile(QStringLiteral("in.csv"),
+                  "名前,電話,内容\r\nｱｲ,new,new memo\r\nB,1,first\r\nb,2,second\r\n");
     const ImportResult planned = plan(file, ExchangeFormat::Csv);
     EXPECT_EQ(planned.added, 1);
     EXPECT_EQ(planned.existing, 1);
@@ -66,9 +67,10 @@ TEST_F(ImportExportTest, NamesEqualUnderTheNameOrderAreListedAndKeptOrOverwritte
     EXPECT_EQ(kept.existingNames[0].line, 2);
     ASSERT_EQ(kept.repeatedNames.size(), 1u);
     EXPECT_EQ(kept.repeatedNames[0].line, 4);
-    EXPECT_EQ(stored(), (std::vector<Person>{
-                            {QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("first")},
-                            {QStringLiteral("アイ"), QStringLiteral("old"), QStringLiteral("old memo")}}));
+    EXPECT_EQ(stored(),
+              (std::vector<Person>{
+                  {QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("first")},
+                  {QStringLiteral("アイ"), QStringLiteral("old"), QStringLiteral("old memo")}}));
 
     const ImportResult over = importFile(file, ExchangeFormat::Csv, ImportMode::Overwrite);
     EXPECT_EQ(over.added, 0);
@@ -76,9 +78,10 @@ TEST_F(ImportExportTest, NamesEqualUnderTheNameOrderAreListedAndKeptOrOverwritte
     EXPECT_EQ(over.overwritten, 2);
     EXPECT_EQ(over.repeated, 1);
     // The last of the repeated names wins, with its spelling.
-    EXPECT_EQ(stored(), (std::vector<Person>{
-                            {QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("second")},
-                            {QStringLiteral("ｱｲ"), QStringLiteral("new"), QStringLiteral("new memo")}}));
+    EXPECT_EQ(stored(),
+              (std::vector<Person>{
+                  {QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("second")},
+                  {QStringLiteral("ｱｲ"), QStringLiteral("new"), QStringLiteral("new memo")}}));
 }
 
 TEST_F(ImportExportTest, NamesAreTrimmedEntriesWithoutANameSkippedOtherTextsKept) {
@@ -89,31 +92,33 @@ TEST_F(ImportExportTest, NamesAreTrimmedEntriesWithoutANameSkippedOtherTextsKept
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.withoutName, 2);
     EXPECT_EQ(r.withoutNameLines, (std::vector<qint64>{3, 4}));
-    EXPECT_EQ(stored(), (std::vector<Person>{
-                            {QStringLiteral("山田"), QStringLiteral(" 1 "), QStringLiteral(" memo ")}}));
+    EXPECT_EQ(stored(), (std::vector<Person>{{QStringLiteral("山田"), QStringLiteral(" 1 "),
+                                              QStringLiteral(" memo ")}}));
 }
 
 TEST_F(ImportExportTest, ATextOverTheColumnLimitRefusesTheWholeFile) {
     const QString ok255 = QString(255, QChar(u'あ'));
     QString emoji;
     for (int i = 0; i < 255; ++i) emoji += QStringLiteral("😀");  // 255 characters, 510 units
-    const QByteArray good = "名前,電話\r\nfirst,1\r\n" + ok255.toUtf8() + ",2\r\n" + emoji.toUtf8() +
-                            "," + emoji.toUtf8() + "\r\n";
+    const QByteArray good = "名前,電話\r\nfirst,1\r\n" + ok255.toUtf8() + ",2\r\n" +
+                            emoji.toUtf8() + "," + emoji.toUtf8() + "\r\n";
     EXPECT_EQ(importFile(writeFile(QStringLiteral("ok.csv"), good), ExchangeFormat::Csv).added, 3);
     sql(QStringLiteral("DELETE FROM 個人2"));
 
     for (const auto& [row, what] :
          {std::pair{QString(256, QChar(u'x')) + QStringLiteral(",1"), "名前"},
           std::pair{QStringLiteral("x,") + QString(256, QChar(u'1')), "電話"}}) {
-        const QString file =
-            writeFile(QStringLiteral("long.csv"), "名前,電話\r\nfirst,1\r\n" + row.toUtf8() + "\r\n");
+        const QString file = writeFile(QStringLiteral("long.csv"),
+                                       "名前,電話\r\nfirst,1\r\n" + row.toUtf8() + "\r\n");
         try {
             importFile(file, ExchangeFormat::Csv);
             ADD_FAILURE() << what;
         } catch (const ExchangeError& e) {
             EXPECT_EQ(e.line(), 3);
-            EXPECT_TRUE(e.reason().startsWith(QString::fromUtf8(what))) << e.message().toStdString();
-            EXPECT_TRUE(e.reason().contains(QStringLiteral("255文字"))) << e.message().toStdString();
+            EXPECT_TRUE(e.reason().startsWith(QString::fromUtf8(what)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.reason().contains(QStringLiteral("255文字")))
+                << e.message().toStdString();
         }
         EXPECT_TRUE(stored().empty()) << "nothing of a refused file is stored";
     }
@@ -131,14 +136,16 @@ TEST_F(ImportExportTest, AMalformedCardAfterGoodOnesStoresNothing) {
 
 const std::vector<Person>& awkwardEntries() {
     static const std::vector<Person> entries = {
-        {QStringLiteral("改行CRLF"), QStringLiteral("03-1111"), QStringLiteral("一行目\r\n二行目\r\n")},
+        {QStringLiteral("改行CRLF"), QStringLiteral("03-1111"),
+         QStringLiteral("一行目\r\n二行目\r\n")},
         {QStringLiteral("改行LF"), {}, QStringLiteral("a\nb\n\nc")},
         {QStringLiteral("改行CRだけ"), QStringLiteral("x"), QStringLiteral("a\rb")},
         {QStringLiteral("改行混在"), QStringLiteral("y"), QStringLiteral("\r\nmix\nend\r")},
         {QStringLiteral("O'Brien|bar"), QStringLiteral("'quote"), QStringLiteral("a|b'c")},
         {QStringLiteral("=1+2"), QStringLiteral("+81 90 1234"), QStringLiteral("-minus")},
         {QStringLiteral("'=not a formula"), QStringLiteral("''@x"), QStringLiteral("@home")},
-        {QStringLiteral("カンマ,と\"引用符\""), QStringLiteral("1;2\\3"), QStringLiteral("a,b;c\\d\te")},
+        {QStringLiteral("カンマ,と\"引用符\""), QStringLiteral("1;2\\3"),
+         QStringLiteral("a,b;c\\d\te")},
         {QStringLiteral("空白"), QStringLiteral("  両端  "), QStringLiteral("  両端  ")},
         {QStringLiteral("絵文字😀𠮷"), QStringLiteral("ｶﾅ"), QString(400, QChar(u'長'))},
         {QStringLiteral("ﾊﾝｶｸ"), QStringLiteral("'"), QStringLiteral("'")},
