@@ -60,12 +60,11 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             };
             tooLong(QStringLiteral("名前"), name);
             tooLong(QStringLiteral("電話"), p.phone);
-            const std::int64_t row = batch.find(name);
-            if (row == 0) {
-                batch.insert(name, p.phone, p.memo);
+            if (batch.insertNew(name, p.phone, p.memo)) {
                 ++result.added;
                 continue;
             }
+            const std::int64_t row = batch.find(name);
             // A stored entry met a second time counts as repeated, like a new one.
             const bool again = row > before || !metStored.insert(row).second;
             if (again) {

@@ -38,6 +38,16 @@ class Statement {
         done();
         fail(rc);
     }
+    // Steps a write; false when the unique index refused it (only this
+    // statement is undone then, not the transaction).
+    bool stepUnique() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+        const int extended = sqlite3_extended_errcode(db_.handle());
+        done();
+        if (extended == SQLITE_CONSTRAINT_UNIQUE) return false;
+        fail(rc);
+    }
     std::int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
     void done() {
         sqlite3_reset(stmt_);
@@ -71,7 +81,12 @@ struct PersonBatch::Statements {
     Statement overwrite;
 };
 
-PersonBatch::PersonBatch(Connection& db) : db_(db), s_(std::make_unique<Statements>(db)) {}
+PersonBatch::PersonBatch(Connection& db) : db_(db) {
+    // A large batch would otherwise spill pages out of the default 2 MiB cache,
+    // and every spill inside a transaction syncs the journal to disk.
+    db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(CACHE_KIB));
+    s_ = std::make_unique<Statements>(db);
+}
 
 PersonBatch::~PersonBatch() = default;
 
@@ -94,6 +109,16 @@ void PersonBatch::insert(const QString& name, const QString& phone, const QStrin
     s.bind(3, memo);
     s.step();
     s.done();
+}
+
+bool PersonBatch::insertNew(const QString& name, const QString& phone, const QString& memo) {
+    Statement& s = s_->insert;
+    s.bind(1, name);
+    s.bind(2, phone);
+    s.bind(3, memo);
+    const bool inserted = s.stepUnique();
+    s.done();
+    return inserted;
 }
 
 void PersonBatch::overwrite(std::int64_t rowId, const QString& name, const QString& phone,

@@ -22,9 +22,15 @@ class PersonBatch {
     // The largest row id; rows inserted afterwards get larger ones.
     std::int64_t lastRowId();
     void insert(const QString& name, const QString& phone, const QString& memo);
+    // Inserts unless an entry has that name in the name order; false then, and
+    // nothing is written. One look-up of the index instead of two.
+    bool insertNew(const QString& name, const QString& phone, const QString& memo);
     // Writes all three texts into the row `rowId`, the name's spelling included.
     void overwrite(std::int64_t rowId, const QString& name, const QString& phone,
                    const QString& memo);
+
+    // Pages the batch's connection keeps in memory, in KiB.
+    static constexpr int CACHE_KIB = 32 * 1024;
 
   private:
     struct Statements;
