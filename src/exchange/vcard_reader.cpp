@@ -132,6 +132,8 @@ bool VCardReader::peekPhysical() {
         atEnd_ = true;
         return false;
     }
+    // Some Windows programs begin the file with a byte-order mark.
+    if (pendingLine_ == 1 && pending_.startsWith("\xEF\xBB\xBF")) pending_.remove(0, 3);
     hasPending_ = true;
     return true;
 }

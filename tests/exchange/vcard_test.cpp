@@ -129,6 +129,13 @@ TEST_F(VCardTest, OneCardMayNotBringInWithoutBound) {
     }
 }
 
+TEST_F(VCardTest, AByteOrderMarkBeforeTheFirstCard) {
+    const QString file = writeFile(QStringLiteral("bom.vcf"),
+                                   "\xEF\xBB\xBF"
+                                   "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n");
+    EXPECT_EQ(readCards(file).at(0).name, QStringLiteral("a"));
+}
+
 TEST_F(VCardTest, NestedCardsAreSkippedWhole) {
     const QString file = writeFile(QStringLiteral("agent.vcf"),
                                    "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:\r\n"
