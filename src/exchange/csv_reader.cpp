@@ -21,10 +21,13 @@ Column columnOf(QString header) {
     static const QStringList names = {QStringLiteral("名前"),     QStringLiteral("氏名"),
                                       QStringLiteral("name"),     QStringLiteral("full name"),
                                       QStringLiteral("fullname"), QStringLiteral("display name")};
-    static const QStringList phones = {QStringLiteral("電話"),      QStringLiteral("電話番号"),
-                                       QStringLiteral("phone"),     QStringLiteral("phone number"),
-                                       QStringLiteral("telephone"), QStringLiteral("tel"),
-                                       QStringLiteral("mobile"),    QStringLiteral("mobile phone")};
+    static const QStringList phones = {
+        QStringLiteral("電話"),          QStringLiteral("電話番号"),
+        QStringLiteral("phone"),         QStringLiteral("phone number"),
+        QStringLiteral("telephone"),     QStringLiteral("tel"),
+        QStringLiteral("mobile"),        QStringLiteral("mobile phone"),
+        QStringLiteral("home phone"),    QStringLiteral("business phone"),
+        QStringLiteral("primary phone"), QStringLiteral("phone 1 - value")};
     static const QStringList memos = {QStringLiteral("内容"),     QStringLiteral("メモ"),
                                       QStringLiteral("備考"),     QStringLiteral("notes"),
                                       QStringLiteral("note"),     QStringLiteral("memo"),
