@@ -13,15 +13,16 @@ namespace {
 
 // Bytes that mean something to one of the readers, so that mutations reach
 // the interesting paths more often than random bytes would.
-constexpr char kSpecial[] = {':', ';',    '=',    '"',    ',',    '\r',   '\n', '\\', ' ', '\t',
-                             '.', '\x81', '\xff', '\xe3', '\x5c', '\xef', 'B',  '0',  'A', '\0'};
+constexpr char kMeaningful[] = {':', ';',    '=',    '"',    ',',    '\r',   '\n', '\\', ' ', '\t',
+                                '.', '\x81', '\xff', '\xe3', '\x5c', '\xef', 'B',  '0',  'A', '\0'};
 
 QByteArray mutate(QByteArray b, std::mt19937& rng) {
     const auto pick = [&](qsizetype n) {
         return n <= 0 ? qsizetype(0) : static_cast<qsizetype>(rng() % static_cast<unsigned>(n));
     };
     const auto byte = [&] {
-        return rng() % 2 ? kSpecial[rng() % sizeof(kSpecial)] : static_cast<char>(rng() & 0xff);
+        return rng() % 2 ? kMeaningful[rng() % sizeof(kMeaningful)]
+                         : static_cast<char>(rng() & 0xff);
     };
     const int steps = 1 + static_cast<int>(rng() % 4);
     for (int s = 0; s < steps; ++s) {
