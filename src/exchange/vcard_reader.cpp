@@ -1,0 +1,391 @@
+#include "exchange/vcard_reader.h"
+
+#include <QStringList>
+#include <vector>
+
+#include "exchange/exchange_error.h"
+#include "exchange/exchange_limits.h"
+#include "exchange/text_decode.h"
+#include "exchange/vcard_text.h"
+
+namespace adr {
+
+namespace lim = exchange_limits;
+
+struct VCardReader::Property {
+    QByteArray name;  // upper case, group removed
+    QByteArray value;
+    QByteArray charset;
+    QList<QByteArray> types;  // upper case
+    LineEnds lineEnds = LineEnds::Lf;
+    bool quotedPrintable = false;
+    bool binary = false;
+};
+
+struct VCardReader::Card {
+    bool v21 = false;
+    std::size_t bytes = 0;
+    int properties = 0;
+    int depth = 1;  // cards inside this one are skipped whole
+    QString fn;
+    QStringList n;
+    bool hasPhone = false;
+    QString phone;
+    bool hasNote = false;
+    QString note;
+    QString readingSort, readingLast, readingFirst, readingMiddle;
+    QStringList lines;  // labelled memo lines in card order
+};
+
+namespace {
+
+bool isNameByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+// Splits `text` at the separator outside double quotes.
+QList<QByteArray> splitOutsideQuotes(const QByteArray& text, char sep) {
+    QList<QByteArray> parts;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        if (!quoted && text[i] == sep) {
+            parts << text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    parts << text.mid(start);
+    return parts;
+}
+
+QByteArray unquote(QByteArray v) {
+    v = v.trimmed();
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray decodeQuotedPrintable(const QByteArray& in) {
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size() && hexDigit(in[i + 1]) >= 0 &&
+            hexDigit(in[i + 2]) >= 0) {
+            out.append(static_cast<char>(hexDigit(in[i + 1]) * 16 + hexDigit(in[i + 2])));
+            i += 2;
+        } else if (in[i] == '=' && i + 1 == in.size()) {
+            // A soft break at the very end of the value.
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return out;
+}
+
+QString typeLabel(const QList<QByteArray>& types) {
+    for (const QByteArray& t : types) {
+        if (t == "CELL") return QStringLiteral("携帯");
+        if (t == "FAX") return QStringLiteral("FAX");
+        if (t == "HOME") return QStringLiteral("自宅");
+        if (t == "WORK") return QStringLiteral("勤務先");
+    }
+    return {};
+}
+
+QString labelled(const QString& label, const QString& type, const QString& value) {
+    return type.isEmpty() ? QStringLiteral("%1：%2").arg(label, value)
+                          : QStringLiteral("%1（%2）：%3").arg(label, type, value);
+}
+
+QString joinNonEmpty(const QStringList& parts, const QString& sep) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.trimmed().isEmpty()) kept << p.trimmed();
+    return kept.join(sep);
+}
+
+}  // namespace
+
+VCardReader::VCardReader(const QString& path)
+    : src_(path), utf8_(TextDecoder::utf8()), cp932_(TextDecoder::cp932()) {}
+
+VCardReader::~VCardReader() = default;
+
+void VCardReader::fail(qint64 line, const QString& reason) const {
+    throw ExchangeError(src_.path(), line, reason);
+}
+
+bool VCardReader::peekPhysical() {
+    if (hasPending_) return true;
+    if (atEnd_) return false;
+    pendingLine_ = src_.lineNumber();
+    if (!src_.readLine(pending_, lim::LINE_BYTES,
+                       QStringLiteral("1行が長すぎます（%1バイトまで）").arg(lim::LINE_BYTES))) {
+        atEnd_ = true;
+        return false;
+    }
+    // Some Windows programs begin the file with a byte-order mark.
+    if (pendingLine_ == 1 && pending_.startsWith("\xEF\xBB\xBF")) pending_.remove(0, 3);
+    hasPending_ = true;
+    return true;
+}
+
+bool VCardReader::physical(QByteArray& line, qint64& number) {
+    if (!peekPhysical()) return false;
+    line = std::move(pending_);
+    pending_ = QByteArray();
+    number = pendingLine_;
+    hasPending_ = false;
+    return true;
+}
+
+bool VCardReader::logical(QByteArray& line, qint64& number) {
+    do {
+        if (!physical(line, number)) return false;
+    } while (line.trimmed().isEmpty());
+    const auto tooLong = [&] {
+        fail(number, QStringLiteral("1行が長すぎます（%1バイトまで）").arg(lim::LINE_BYTES));
+    };
+    // Folded lines go on after a space or a tab.
+    while (peekPhysical() && !pending_.isEmpty() && (pending_[0] == ' ' || pending_[0] == '\t')) {
+        if (static_cast<std::size_t>(line.size() + pending_.size()) > lim::LINE_BYTES) tooLong();
+        line.append(pending_.constData() + 1, pending_.size() - 1);
+        hasPending_ = false;
+    }
+    // A quoted-printable value goes on after a line that ends in "=".
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE")) {
+        while (line.endsWith('=') && peekPhysical()) {
+            if (static_cast<std::size_t>(line.size() + pending_.size()) > lim::LINE_BYTES)
+                tooLong();
+            line.chop(1);
+            line.append(pending_);
+            hasPending_ = false;
+        }
+    }
+    return true;
+}
+
+VCardReader::Property VCardReader::parse(const QByteArray& line, qint64 number) const {
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (!quoted && line[i] == ':') {
+            colon = i;
+            break;
+        }
+    }
+    if (colon < 0) fail(number, QStringLiteral("項目と値を区切る「:」がありません"));
+    Property p;
+    p.value = line.mid(colon + 1);
+    QList<QByteArray> head = splitOutsideQuotes(line.left(colon), ';');
+    QByteArray name = head.takeFirst().trimmed();
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0) name = name.mid(dot + 1);  // "item1.TEL"
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameByte))
+        fail(number, QStringLiteral("項目名が正しくありません"));
+    p.name = name.toUpper();
+    for (const QByteArray& param : head) {
+        const qsizetype eq = param.indexOf('=');
+        const QByteArray key = (eq < 0 ? QByteArray() : param.left(eq).trimmed().toUpper());
+        const QByteArray value = unquote(eq < 0 ? param : param.mid(eq + 1));
+        const QByteArray upper = value.toUpper();
+        if (key.isEmpty() || key == "ENCODING") {
+            if (upper == "QUOTED-PRINTABLE")
+                p.quotedPrintable = true;
+            else if (upper == "BASE64" || upper == "B")
+                p.binary = true;
+            else if (key.isEmpty())
+                p.types << upper;  // "TEL;CELL" of version 2.1
+        } else if (key == "CHARSET") {
+            p.charset = value;
+        } else if (key == "TYPE") {
+            for (const QByteArray& t : upper.split(',')) p.types << unquote(t);
+        } else if (key == "X-LINE-END") {
+            if (upper == "CRLF") p.lineEnds = LineEnds::CrLf;
+            if (upper == "ESCAPED") p.lineEnds = LineEnds::Escaped;
+        }
+    }
+    return p;
+}
+
+QString VCardReader::decode(const Property& p, qint64 number) {
+    const QByteArray bytes = p.quotedPrintable ? decodeQuotedPrintable(p.value) : p.value;
+    if (!p.charset.isEmpty()) {
+        std::unique_ptr<TextDecoder> d = TextDecoder::forCharset(p.charset);
+        if (!d)
+            fail(number, QStringLiteral("文字コード「%1」は扱えません")
+                             .arg(QString::fromLatin1(p.charset.left(40))));
+        if (std::optional<QString> text = d->decode(bytes)) return *text;
+        fail(number, QStringLiteral("文字コード「%1」として読めない文字があります")
+                         .arg(QString::fromLatin1(p.charset.left(40))));
+    }
+    // Without a charset: UTF-8 where the bytes are that, else the Shift_JIS of older phones.
+    if (std::optional<QString> text = utf8_->decode(bytes)) return *text;
+    if (cp932_)
+        if (std::optional<QString> text = cp932_->decode(bytes)) return *text;
+    fail(number,
+         QStringLiteral("文字コードを判別できません（UTF-8 でも Shift_JIS でもありません）"));
+}
+
+void VCardReader::skipBinaryLines(Card& card) {
+    // Version 2.1 writes base64 on lines of their own, ended by an empty line.
+    while (peekPhysical()) {
+        if (pending_.contains(':')) return;
+        card.bytes += static_cast<std::size_t>(pending_.size());
+        if (card.bytes > lim::CARD_BYTES)
+            fail(pendingLine_,
+                 QStringLiteral("1件の vCard が大きすぎます（%1バイトまで）").arg(lim::CARD_BYTES));
+        const bool blank = pending_.trimmed().isEmpty();
+        hasPending_ = false;
+        if (blank) return;
+    }
+}
+
+void VCardReader::take(Card& card, const Property& p, qint64 number) {
+    const QByteArray& n = p.name;
+    if (n == "VERSION") {
+        card.v21 = p.value.trimmed() == "2.1";
+        return;
+    }
+    if (p.binary || n == "PHOTO" || n == "LOGO" || n == "SOUND" || n == "KEY") {
+        if (p.binary) skipBinaryLines(card);
+        return;
+    }
+    static const QList<QByteArray> wanted = {"FN",
+                                             "N",
+                                             "TEL",
+                                             "EMAIL",
+                                             "ADR",
+                                             "ORG",
+                                             "TITLE",
+                                             "URL",
+                                             "BDAY",
+                                             "NOTE",
+                                             "NICKNAME",
+                                             "SORT-STRING",
+                                             "X-PHONETIC-LAST-NAME",
+                                             "X-PHONETIC-FIRST-NAME",
+                                             "X-PHONETIC-MIDDLE-NAME"};
+    if (!wanted.contains(n)) return;
+    const Escapes esc{card.v21, p.lineEnds};
+    const QString raw = decode(p, number);
+    const bool structured = n == "N" || n == "ADR" || n == "ORG";
+    const QStringList parts = unescapeValue(raw, esc, structured);
+    const QString text = structured ? QString() : parts.value(0);
+    if (n == "FN") {
+        if (card.fn.isEmpty()) card.fn = text;
+    } else if (n == "N") {
+        if (card.n.isEmpty()) card.n = parts;
+    } else if (n == "TEL") {
+        QString tel = text;
+        if (tel.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) tel = tel.mid(4);
+        if (!card.hasPhone) {
+            card.hasPhone = true;
+            card.phone = tel;
+        } else {
+            card.lines << labelled(QStringLiteral("電話"), typeLabel(p.types), tel);
+        }
+    } else if (n == "NOTE") {
+        if (!card.hasNote) {
+            card.hasNote = true;
+            card.note = text;
+        } else {
+            card.lines << labelled(QStringLiteral("メモ"), {}, text);
+        }
+    } else if (n == "EMAIL") {
+        card.lines << labelled(QStringLiteral("メール"), typeLabel(p.types), text);
+    } else if (n == "ADR") {
+        // post box; extended; street; locality; region; postal code; country
+        QString code = parts.value(5).trimmed();
+        if (!code.isEmpty()) code = QStringLiteral("〒") + code;
+        const QString where = joinNonEmpty({code, parts.value(6), parts.value(4), parts.value(3),
+                                            parts.value(2), parts.value(1), parts.value(0)},
+                                           QStringLiteral(" "));
+        if (!where.isEmpty())
+            card.lines << labelled(QStringLiteral("住所"), typeLabel(p.types), where);
+    } else if (n == "ORG") {
+        const QString org = joinNonEmpty(parts, QStringLiteral(" "));
+        if (!org.isEmpty()) card.lines << labelled(QStringLiteral("所属"), {}, org);
+    } else if (n == "TITLE") {
+        card.lines << labelled(QStringLiteral("役職"), {}, text);
+    } else if (n == "URL") {
+        card.lines << labelled(QStringLiteral("URL"), {}, text);
+    } else if (n == "BDAY") {
+        card.lines << labelled(QStringLiteral("誕生日"), {}, text);
+    } else if (n == "NICKNAME") {
+        card.lines << labelled(QStringLiteral("愛称"), {}, text);
+    } else if (n == "SORT-STRING") {
+        card.readingSort = text;
+    } else if (n == "X-PHONETIC-LAST-NAME") {
+        card.readingLast = text;
+    } else if (n == "X-PHONETIC-FIRST-NAME") {
+        card.readingFirst = text;
+    } else if (n == "X-PHONETIC-MIDDLE-NAME") {
+        card.readingMiddle = text;
+    }
+}
+
+bool VCardReader::next(Person& out) {
+    QByteArray line;
+    qint64 number = 0;
+    if (!logical(line, number)) return false;
+    if (line.trimmed().toUpper() != "BEGIN:VCARD")
+        fail(number, QStringLiteral("vCard の始まり（BEGIN:VCARD）がありません"));
+    cardLine_ = number;
+    Card card;
+    for (;;) {
+        if (!logical(line, number))
+            fail(cardLine_,
+                 QStringLiteral("vCard の終わり（END:VCARD）がないままファイルが終わっています"));
+        card.bytes += static_cast<std::size_t>(line.size());
+        if (card.bytes > lim::CARD_BYTES)
+            fail(number,
+                 QStringLiteral("1件の vCard が大きすぎます（%1バイトまで）").arg(lim::CARD_BYTES));
+        if (++card.properties > lim::CARD_PROPERTIES)
+            fail(number, QStringLiteral("1件の vCard の項目が多すぎます（%1個まで）")
+                             .arg(lim::CARD_PROPERTIES));
+        const Property p = parse(line, number);
+        const QByteArray value = p.value.trimmed().toUpper();
+        if (p.name == "BEGIN" && value == "VCARD") {
+            if (++card.depth > lim::CARD_NESTING)
+                fail(number, QStringLiteral("vCard の入れ子が深すぎます"));
+            continue;
+        }
+        if (p.name == "END" && value == "VCARD") {
+            if (--card.depth == 0) break;
+            continue;
+        }
+        if (card.depth == 1) take(card, p, number);
+    }
+
+    out.name =
+        card.fn.trimmed().isEmpty()
+            ? joinNonEmpty({card.n.value(0), card.n.value(1), card.n.value(2)}, QStringLiteral(" "))
+            : card.fn;
+    out.phone = card.phone;
+    QStringList memo;
+    if (card.hasNote) memo << card.note;
+    const QString reading =
+        card.readingSort.trimmed().isEmpty()
+            ? joinNonEmpty({card.readingLast, card.readingMiddle, card.readingFirst},
+                           QStringLiteral(" "))
+            : card.readingSort.trimmed();
+    if (!reading.isEmpty()) memo << labelled(QStringLiteral("ふりがな"), {}, reading);
+    memo << card.lines;
+    const QString lineEnd =
+        card.note.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    out.memo = memo.join(lineEnd);
+    return true;
+}
+
+}  // namespace adr

@@ -1,0 +1,49 @@
+#include "exchange/vcard_writer.h"
+
+#include "exchange/vcard_text.h"
+
+namespace adr {
+
+namespace {
+
+constexpr qsizetype FOLD_OCTETS = 75;
+
+void property(const char* name, const QString& value, const char* suffix, QByteArray& out) {
+    const LineEnds ends = lineEndsOf(value);
+    QByteArray line(name);
+    if (ends == LineEnds::CrLf) line += ";X-LINE-END=CRLF";
+    if (ends == LineEnds::Escaped) line += ";X-LINE-END=ESCAPED";
+    line += ':';
+    line += escapeValue(value, ends).toUtf8();
+    line += suffix;
+    appendFolded(line, out);
+}
+
+}  // namespace
+
+void appendFolded(const QByteArray& line, QByteArray& out) {
+    qsizetype at = 0;
+    qsizetype room = FOLD_OCTETS;
+    while (line.size() - at > room) {
+        qsizetype cut = at + room;
+        // Back up to the start of a UTF-8 sequence.
+        while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        out.append(line.constData() + at, cut - at);
+        out.append("\r\n ");
+        at = cut;
+        room = FOLD_OCTETS - 1;  // the leading space counts
+    }
+    out.append(line.constData() + at, line.size() - at);
+    out.append("\r\n");
+}
+
+void appendVCard(const Person& person, QByteArray& out) {
+    out.append("BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    property("FN", person.name, "", out);
+    property("N", person.name, ";;;;", out);
+    if (!person.phone.isEmpty()) property("TEL;VALUE=text", person.phone, "", out);
+    if (!person.memo.isEmpty()) property("NOTE", person.memo, "", out);
+    out.append("END:VCARD\r\n");
+}
+
+}  // namespace adr

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "exchange/person.h"
+
+namespace adr {
+
+// Appends one version 4.0 card (UTF-8, CR LF, lines folded at 75 octets) for
+// `person` to `out`: FN and N from the name, TEL from the phone text and NOTE
+// from the memo; empty texts are left out.
+void appendVCard(const Person& person, QByteArray& out);
+
+// Appends `line` and CR LF, folded so that no line exceeds 75 octets and no
+// UTF-8 sequence is cut.
+void appendFolded(const QByteArray& line, QByteArray& out);
+
+}  // namespace adr
