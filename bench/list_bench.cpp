@@ -713,6 +713,10 @@ void runSize(long rows, int runs, const QString& dataDir) {
                      stats(floorKeys).p95, -1});
     table.push_back({"  (two COUNT statements per keystroke)", stats(literalKeys), -1, -1});
 
+    if (qEnvironmentVariableIsSet("LIST_BENCH_KEYS_ONLY")) {
+        printTable(rows, fileMb, table);
+        return;
+    }
     // Extractions; consecutive ones differ, so none is served from the cache.
     const QStringList one{"港区",   "営業",    "ﾋﾟｱﾉ", "smith", "090-1",
                           "誕生日", "example", "すず", "テニス"};
