@@ -638,7 +638,7 @@ void runSize(long rows, int runs, const QString& dataDir) {
 
     // Starts in this process: the first one apart from the later ones.
     std::vector<double> later;
-    double first = 0, firstFromProcess = -1;
+    double first = 0;
     for (int r = 0; r <= runs; ++r) {
         adr::DISCARD_WINDOWS();
         QApplication::processEvents();
@@ -647,7 +647,6 @@ void runSize(long rows, int runs, const QString& dataDir) {
         paintGrid();
         if (r == 0) {
             first = msSince(t);
-            firstFromProcess = msSinceProcessStart();
         } else {
             later.push_back(msSince(t));
         }
@@ -667,9 +666,6 @@ void runSize(long rows, int runs, const QString& dataDir) {
     table.push_back({"start, process start to painted grid", stats(fresh), -1, 200});
     table.push_back({"  data file not in the page cache (1 run)", {cold.ms, cold.ms}, -1, -1});
     table.push_back({"  first start in a process, from main()", {first, first}, -1, -1});
-    if (firstFromProcess >= 0)
-        table.push_back(
-            {"    the same from process start", {firstFromProcess, firstFromProcess}, -1, -1});
     table.push_back(
         {"  later starts in the same process", stats(later), stats(floorStart).p95, -1});
     table.push_back({"  rest of the list read in, after the paint", stats(freshRest), -1, -1});
@@ -841,6 +837,7 @@ int main(int argc, char** argv) {
         const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
         std::printf("list screen benchmark, %u hardware threads, %d usable by this process\n",
                     std::thread::hardware_concurrency(), usable);
+        adr::initGlobals();
         ensureDatabase(sizeDir(dataDir, sizes.front()), sizes.front());
         runSize(sizes.front(), runs, dataDir);
     }

@@ -32,7 +32,7 @@ for set in "$cores" all; do
   fi
   echo "----- list screen: ${pin[*]} $build/bench/list_bench --rows $sizes --runs $runs"
   "${pin[@]}" "$build/bench/list_bench" --rows "$sizes" --runs "$runs" --data "$data" 2>&1 |
-    grep -v -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR'
+    grep -v -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' || echo "(list_bench failed, see above)"
   if [ -x "$build/bench/extraction_bench" ]; then
     echo "----- extraction: ${pin[*]} $build/bench/extraction_bench"
     "${pin[@]}" "$build/bench/extraction_bench" || echo "(extraction_bench failed: $?)"
