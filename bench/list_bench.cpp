@@ -2,12 +2,18 @@
 // grid, name-search keystrokes, extractions and memory, each beside the same
 // statements run straight on SQLite's C API.
 //
-//   list_bench [--rows N]... [--runs R] [--data DIR]
+//   list_bench [--rows N[,N...]]... [--runs R] [--data DIR]
 //
 // Databases are generated once and kept under DIR (default: list-bench-data
-// beside the executable, that is under the build directory).
+// beside the executable, that is under the build directory). Every size runs in
+// a process of its own, and every start figure "from process start" comes from
+// a fresh process of its own (the data file in the page cache, or dropped from
+// it with posix_fadvise for the cold one), so no figure profits from an earlier.
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -15,7 +21,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/screens.h"
 #include "app/start_main.h"
 #include "base/globals.h"
@@ -40,6 +50,7 @@
 #include "store/collation.h"
 #include "store/connection.h"
 #include "store/list/list_condition.h"
+#include "store/list/person_list.h"
 #include "store/open_database.h"
 #include "ui/fonts.h"
 
@@ -402,11 +413,27 @@ class NoEnd final : public adr::ProgramEnd {
     bool ended = false;
 };
 
-// Paints what the change made dirty, the grid included, now.
+// Paints the whole grid now, whatever changed: the first paint of a start.
 void paintGrid() {
     adr::ADR_LIST_FORM()->grid()->viewport()->repaint();
     QApplication::processEvents();
 }
+
+// Counts what the grid's viewport paints, to show how much of it a keystroke repaints.
+class PaintMeter : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const QRegion r = static_cast<QPaintEvent*>(event)->region();
+            for (const QRect& rect : r) pixels += double(rect.width()) * rect.height();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    double pixels = 0;
+};
+
+// Paints what the change made dirty, as the event loop does, and no more.
+void paintChanges() { QApplication::processEvents(); }
 
 void typeKey(QWidget* box, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
@@ -426,10 +453,15 @@ QLineEdit* box(const char* name) {
     return qobject_cast<QLineEdit*>(adr::ADR_LIST_FORM()->control(QString::fromLatin1(name)));
 }
 
+struct Keystrokes {
+    std::vector<double> typed, backspaces;
+};
+
 // Types the first characters of names of the list, one keystroke at a time,
-// and clears the box in between; each change is timed until the grid is painted.
-std::vector<double> typeNames(long rows, int names, std::uint64_t seed, bool paint = true) {
-    std::vector<double> times;
+// takes two back again and clears the box in between; each change is timed
+// until the grid is painted.
+Keystrokes typeNames(long rows, int names, std::uint64_t seed, bool paint = true) {
+    Keystrokes k;
     std::mt19937_64 rng(seed);
     QLineEdit* text2 = box("Text2");
     text2->setFocus();
@@ -438,18 +470,67 @@ std::vector<double> typeNames(long rows, int names, std::uint64_t seed, bool pai
         for (int c = 0; c < std::min<qsizetype>(4, name.size()); ++c) {
             const auto t = Clock::now();
             typeKey(text2, name.mid(c, 1));
-            if (paint) paintGrid();
-            times.push_back(msSince(t));
+            if (paint) paintChanges();
+            k.typed.push_back(msSince(t));
         }
         for (int c = 0; c < 2; ++c) {
             const auto t = Clock::now();
             backspace(text2);
-            if (paint) paintGrid();
-            times.push_back(msSince(t));
+            if (paint) paintChanges();
+            k.backspaces.push_back(msSince(t));
         }
         text2->clear();
+        if (paint) paintChanges();
     }
-    return times;
+    return k;
+}
+
+std::vector<double> joined(const Keystrokes& k) {
+    std::vector<double> all = k.typed;
+    all.insert(all.end(), k.backspaces.begin(), k.backspaces.end());
+    return all;
+}
+
+// The floor of a keystroke: the same grid, unchanged, painted again in full.
+std::vector<double> repaintUnchanged(int times) {
+    adr::ListGrid* grid = adr::ADR_LIST_FORM()->grid();
+    std::vector<double> v;
+    for (int i = 0; i < times; ++i) {
+        const auto t = Clock::now();
+        grid->viewport()->repaint();
+        v.push_back(msSince(t));
+    }
+    return v;
+}
+
+// Gives the frame window this outer size and lets the list screen follow.
+void resizeFrame(int width, int height) {
+    adr::AdrMain* frame = adr::ADR_MAIN_FORM();
+    if (!frame) return;
+    frame->resize(width, height);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    paintGrid();
+}
+
+std::string gridSize() {
+    adr::ListGrid* grid = adr::ADR_LIST_FORM()->grid();
+    adr::AdrMain* frame = adr::ADR_MAIN_FORM();
+    char out[96];
+    std::snprintf(out, sizeof out, "window %dx%d, grid %dx%d, %d rows", frame->width(),
+                  frame->height(), grid->width(), grid->height(), grid->rowCapacity());
+    return out;
+}
+
+// Times from process start: the parent reads the clock just before it starts
+// the child and hands the reading over.
+constexpr const char* kStartVariable = "LIST_BENCH_T0_NS";
+
+double msSinceProcessStart() {
+    const QByteArray t0 = qgetenv(kStartVariable);
+    if (t0.isEmpty()) return -1;
+    const auto start = Clock::time_point(std::chrono::nanoseconds(t0.toLongLong()));
+    return msSince(start);
 }
 
 adr::ListCondition conditionOf(const QString& text) {
@@ -464,27 +545,116 @@ adr::ListCondition conditionOf(const QString& text) {
     return adr::extractionCondition(text, terms, join);
 }
 
-void runSize(long rows, int runs, const QString& dataDir) {
-    const QString dir = QDir(dataDir).filePath(QString::number(rows));
+QString sizeDir(const QString& dataDir, long rows) {
+    return QDir(dataDir).filePath(QString::number(rows));
+}
+
+// One start in this fresh process: process start to the painted grid, and the
+// memory then and once the rest of the list has been read in.
+int startOnly(long rows, const QString& dataDir) {
     adr::initGlobals();
-    ensureDatabase(dir, rows);
+    QDir::setCurrent(sizeDir(dataDir, rows));
+    adr::START_MAIN();
+    paintGrid();
+    const double started = msSinceProcessStart();
+    const double rss = residentMb();
+    adr::PersonList& list = adr::ADR_LIST_FORM()->personList();
+    const auto t = Clock::now();
+    if (list.size() > 0) list.rowidAt(list.size() - 1);
+    const double rest = msSince(t);
+    std::printf("START %.3f %.2f %.3f %.2f\n", started, rss, rest, residentMb());
+    std::fflush(stdout);
+    return 0;
+}
+
+void dropFromPageCache(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void readIntoPageCache(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    while (!f.read(1 << 20).isEmpty()) {
+    }
+}
+
+QProcessEnvironment startedNow() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    env.insert(QString::fromLatin1(kStartVariable), QString::number(ns));
+    return env;
+}
+
+struct ChildStart {
+    double ms = -1, rss = 0, restMs = 0, rssFull = 0;
+};
+
+// A fresh process that starts the program once and reports.
+ChildStart startChild(long rows, const QString& dataDir) {
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setArguments({QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--data"),
+                    dataDir, QStringLiteral("--start-only")});
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessEnvironment(startedNow());
+    p.start();
+    p.waitForFinished(120000);
+    ChildStart c;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("START ")) continue;
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5) continue;
+        c = {f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble()};
+    }
+    return c;
+}
+
+void runSize(long rows, int runs, const QString& dataDir) {
+    const QString dir = sizeDir(dataDir, rows);
+    adr::initGlobals();
     QDir::setCurrent(dir);
-    // The peak from here on: not the generation's.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double fileMb = static_cast<double>(QFile(adr::DB_FILE).size()) / 1048576.0;
+    const QString file = QDir(dir).filePath(adr::DB_FILE);
+    const double fileMb = static_cast<double>(QFile(file).size()) / 1048576.0;
     std::vector<Row> table;
 
-    // Start-up to the first painted grid.
-    std::vector<double> startUp;
-    double rssAfterStart = 0;
+    // Starts in fresh processes: one with the data file dropped from the page
+    // cache, then the file read in again and the warm ones.
+    dropFromPageCache(file);
+    const ChildStart cold = startChild(rows, dataDir);
+    readIntoPageCache(file);
+    std::vector<double> fresh, freshRss, freshRest, freshRssFull;
     for (int r = 0; r < runs; ++r) {
+        const ChildStart c = startChild(rows, dataDir);
+        fresh.push_back(c.ms);
+        freshRss.push_back(c.rss);
+        freshRest.push_back(c.restMs);
+        freshRssFull.push_back(c.rssFull);
+    }
+
+    // Starts in this process: the first one apart from the later ones.
+    std::vector<double> later;
+    double first = 0;
+    for (int r = 0; r <= runs; ++r) {
         adr::DISCARD_WINDOWS();
         QApplication::processEvents();
         const auto t = Clock::now();
         adr::START_MAIN();
         paintGrid();
-        startUp.push_back(msSince(t));
-        if (r == 0) rssAfterStart = residentMb();
+        if (r == 0) {
+            first = msSince(t);
+        } else {
+            later.push_back(msSince(t));
+        }
+    }
+    // From here on the whole list is needed; keystrokes are timed on it.
+    {
+        adr::PersonList& list = adr::ADR_LIST_FORM()->personList();
+        if (list.size() > 0) list.rowidAt(list.size() - 1);
     }
     adr::ListGrid* grid = adr::ADR_LIST_FORM()->grid();
     const int visible = std::max(1, grid->rowCapacity());
@@ -493,10 +663,38 @@ void runSize(long rows, int runs, const QString& dataDir) {
     std::vector<std::int64_t> list;
     std::vector<double> floorStart;
     for (int r = 0; r < runs; ++r) floorStart.push_back(floor.startUp(list, visible));
-    table.push_back({"start-up to first painted grid", stats(startUp), stats(floorStart).p95, 500});
+    table.push_back({"start, process start to painted grid", stats(fresh), -1, 200});
+    table.push_back({"  data file not in the page cache (1 run)", {cold.ms, cold.ms}, -1, -1});
+    table.push_back({"  first start in a process, from main()", {first, first}, -1, -1});
+    table.push_back(
+        {"  later starts in the same process", stats(later), stats(floorStart).p95, -1});
+    table.push_back({"  rest of the list read in, after the paint", stats(freshRest), -1, -1});
+    table.push_back({"resident memory after start", stats(freshRss), -1, 100, "MB"});
+    table.push_back({"  once the whole list is read in", stats(freshRssFull), -1, -1, "MB"});
 
-    // Name-search keystrokes over the whole list.
-    const std::vector<double> keys = typeNames(rows, 40, 7);
+    // Name-search keystrokes over the whole list, at the design size and at full HD.
+    adr::AdrMain* frame = adr::ADR_MAIN_FORM();
+    const QSize design = frame->size();
+    const auto keystrokes = [&](const std::string& at, double target, std::uint64_t seed) {
+        paintGrid();
+        const double floorMs = stats(repaintUnchanged(60)).p95;
+        PaintMeter meter;
+        QWidget* viewport = adr::ADR_LIST_FORM()->grid()->viewport();
+        viewport->installEventFilter(&meter);
+        const Keystrokes k = typeNames(rows, 40, seed);
+        viewport->removeEventFilter(&meter);
+        table.push_back({"typed character, " + at, stats(k.typed), floorMs, target});
+        table.push_back({"backspace, " + at, stats(k.backspaces), floorMs, -1});
+        const double changes = static_cast<double>(k.typed.size() + k.backspaces.size() + 40);
+        std::printf("(%s: %s; a change repaints %.0f %% of the grid on average)\n", at.c_str(),
+                    gridSize().c_str(),
+                    100.0 * meter.pixels / (changes * viewport->width() * viewport->height()));
+    };
+    keystrokes("design window", 3, 7);
+    resizeFrame(1920, 1080);
+    keystrokes("1920x1080", 8, 13);
+    resizeFrame(design.width(), design.height());
+
     std::vector<double> floorKeys, literalKeys;
     {
         std::mt19937_64 rng(7);
@@ -507,12 +705,14 @@ void runSize(long rows, int runs, const QString& dataDir) {
             if (n < 10) literalKeys.push_back(floor.literalKeystroke(name.left(2)));
         }
     }
-    table.push_back(
-        {"name-search keystroke", stats(keys), stats(floorKeys).p95, rows >= 1000000 ? 16.0 : 5.0});
-    table.push_back(
-        {"  the same, search only (no painting)", stats(typeNames(rows, 40, 7, false)), -1, -1});
+    table.push_back({"  search only (no painting)", stats(joined(typeNames(rows, 40, 7, false))),
+                     stats(floorKeys).p95, -1});
     table.push_back({"  (two COUNT statements per keystroke)", stats(literalKeys), -1, -1});
 
+    if (qEnvironmentVariableIsSet("LIST_BENCH_KEYS_ONLY")) {
+        printTable(rows, fileMb, table);
+        return;
+    }
     // Extractions; consecutive ones differ, so none is served from the cache.
     const QStringList one{"港区",   "営業",    "ﾋﾟｱﾉ", "smith", "090-1",
                           "誕生日", "example", "すず", "テニス"};
@@ -544,7 +744,7 @@ void runSize(long rows, int runs, const QString& dataDir) {
     box("Text1")->setText(QStringLiteral("港区"));
     qobject_cast<QPushButton*>(adr::ADR_LIST_FORM()->control(QStringLiteral("Command1")))->click();
     const long shown = adr::ADR_LIST_FORM()->model()->rowCount();
-    const std::vector<double> keysIn = typeNames(rows, 40, 11);
+    const std::vector<double> keysIn = joined(typeNames(rows, 40, 11));
     std::vector<double> floorIn;
     floor.scan(conditionOf(QStringLiteral("港区")), matches);
     {
@@ -564,10 +764,8 @@ void runSize(long rows, int runs, const QString& dataDir) {
         }
     }
     table.push_back({"keystroke during an extraction (" + std::to_string(shown) + " rows)",
-                     stats(keysIn), stats(floorIn).p95, rows >= 1000000 ? 16.0 : 5.0});
+                     stats(keysIn), stats(floorIn).p95, -1});
 
-    table.push_back(
-        {"resident memory after start-up", {rssAfterStart, rssAfterStart}, -1, 150, "MB"});
     table.push_back({"resident memory at end / peak (+bench data)",
                      {residentMb(), residentMb("VmHWM:")},
                      -1,
@@ -575,10 +773,10 @@ void runSize(long rows, int runs, const QString& dataDir) {
                      "MB"});
     printTable(rows, fileMb, table);
     std::printf(
-        "(%d start-ups, %zu keystrokes, %zu + %zu extractions; rows on view %d; floor = same "
-        "statements "
-        "on the C API, one thread)\n",
-        runs, keys.size(), ex1.size(), ex3.size(), visible);
+        "(%d start-ups of each kind, 160 typed characters and 80 backspaces per size, %zu + %zu "
+        "extractions; rows on view %d; floors: a start = the same statements on the C API; a "
+        "keystroke = repainting the unchanged grid; a search = its statements on the C API)\n",
+        runs, ex1.size(), ex3.size(), visible);
     adr::DISCARD_WINDOWS();
     QApplication::processEvents();
 }
@@ -592,6 +790,7 @@ int main(int argc, char** argv) {
 
     std::vector<long> sizes;
     int runs = 7;
+    bool startOnlyRun = false;
     QString dataDir =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("list-bench-data"));
     const QStringList args = QCoreApplication::arguments();
@@ -602,6 +801,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--data") && i + 1 < args.size()) {
             dataDir = QDir(args[++i]).absolutePath();
+        } else if (args[i] == QLatin1String("--start-only")) {
+            startOnlyRun = true;
         } else {
             std::fprintf(stderr, "usage: %s [--rows N[,N...]]... [--runs R] [--data DIR]\n",
                          argv[0]);
@@ -615,10 +816,32 @@ int main(int argc, char** argv) {
     NoEnd end;
     adr::setMessageService(&messages);
     adr::setProgramEnd(&end);
-    std::printf("list screen benchmark, %u hardware threads\n",
-                std::thread::hardware_concurrency());
-    for (const long n : sizes) runSize(n, runs, dataDir);
+    int rc = 0;
+    if (startOnlyRun) {
+        rc = startOnly(sizes.front(), dataDir);
+    } else if (sizes.size() > 1) {
+        // Each size in a process of its own.
+        for (const long n : sizes) {
+            QProcess p;
+            p.setProgram(QCoreApplication::applicationFilePath());
+            p.setArguments({QStringLiteral("--rows"), QString::number(n), QStringLiteral("--runs"),
+                            QString::number(runs), QStringLiteral("--data"), dataDir});
+            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.setProcessEnvironment(startedNow());
+            p.start();
+            p.waitForFinished(-1);
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) rc = 1;
+        }
+    } else {
+        cpu_set_t cpus;
+        const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+        std::printf("list screen benchmark, %u hardware threads, %d usable by this process\n",
+                    std::thread::hardware_concurrency(), usable);
+        adr::initGlobals();
+        ensureDatabase(sizeDir(dataDir, sizes.front()), sizes.front());
+        runSize(sizes.front(), runs, dataDir);
+    }
     adr::setMessageService(nullptr);
     adr::setProgramEnd(nullptr);
-    return messages.shown == 0 && !end.ended ? 0 : 1;
+    return rc == 0 && messages.shown == 0 && !end.ended ? 0 : 1;
 }

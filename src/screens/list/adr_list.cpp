@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "base/globals.h"
@@ -200,18 +201,41 @@ void AdrList::extraction() {
 void AdrList::nameSearch() {
     if (!textsAccepted()) return;
     try {
-        if (list_->refresh(condition())) model_->listChanged();
+        const bool changed = list_->refresh(condition());
+        if (changed) model_->listChanged();
         const std::int64_t n = list_->size();
         const std::int64_t k = list_->rowsBefore(trimSpaces(nameSearchBox_->text()));
         LIST_ROW_COUNT = static_cast<std::int32_t>(n);
         ROWS_BEFORE_NAME = static_cast<std::int32_t>(k);
-        display();
-        const int v = grid_->rowsOnView();
-        if (v < 1) return;
+        if (changed) {
+            display();
+        } else {
+            // The same list: the display would show it from its first row and the
+            // moves below bring it to the same end. Going there straight repaints
+            // only what differs (often just the old and the new current row).
+            grid_->syncLayout();
+            setColumnWidths();
+            setCaption(QStringLiteral("個人管理<%1/%2人>").arg(n).arg(list_->storedCount()));
+        }
+        // What the grid shows from its first row.
+        const int v = static_cast<int>(
+            std::min<std::int64_t>(grid_->rowCapacity(), std::max<std::int64_t>(0, n)));
+        if (v < 1) {
+            if (!changed) grid_->showFromFirstRow();
+            return;
+        }
         const NameSearchTarget t =
             nameSearchTarget(*LIST_ROW_COUNT, *ROWS_BEFORE_NAME, static_cast<std::int16_t>(v));
-        grid_->scrollDownFromTop(t.scrollRows);
-        grid_->setCurrentVisibleRow(t.visibleRow);
+        grid_->horizontalScrollBar()->setValue(0);
+        const int top = grid_->scrollDownFromTop(t.scrollRows);
+        const int target = top + t.visibleRow;
+        if (target >= 0 && target < model_->rowCount()) {
+            grid_->selectionModel()->setCurrentIndex(
+                model_->index(target, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            // Making the row current must not scroll the grid.
+            grid_->verticalScrollBar()->setValue(top);
+        }
     } catch (const DbError& e) {
         reportDbError(e);
     }

@@ -46,9 +46,8 @@ const PersonRow* PersonListModel::rowAt(int row) const {
         Page p;
         const std::int64_t first = page * PAGE_ROWS;
         const std::int64_t end = std::min<std::int64_t>(first + PAGE_ROWS, list_.size());
-        p.rows.reserve(static_cast<size_t>(end - first));
         try {
-            for (std::int64_t r = first; r < end; ++r) p.rows.push_back(list_.row(r));
+            p.rows = list_.rows(first, end);
         } catch (const DbError& e) {
             // Painting cannot show a message; the screen is told once, the cells stay empty.
             if (!failed_) {

@@ -1,5 +1,7 @@
 #include "store/list/person_list.h"
 
+#include <algorithm>
+
 #include "store/collation.h"
 #include "store/list/extraction_scan.h"
 #include "store/schema.h"
@@ -7,6 +9,10 @@
 namespace adr {
 
 namespace {
+
+// Rows read before the first paint when the whole list is read on another
+// thread: more than a full-screen grid shows.
+constexpr std::int64_t kHeadRows = 512;
 
 QVariant rowidValue(std::int64_t rowid) { return QVariant::fromValue<qlonglong>(rowid); }
 
@@ -37,6 +43,7 @@ Connection& PersonList::connection() {
 }
 
 void PersonList::close() {
+    reading_.reset();
     version_ = {};
     fullList_ = {};
     count_ = {};
@@ -49,6 +56,7 @@ void PersonList::close() {
 void PersonList::dropCache() {
     // The vectors stay until their replacements are built, so a failed rebuild
     // leaves the grid with what it showed.
+    reading_.reset();
     fullValid_ = false;
     filteredFor_ = {};
     stored_.reset();
@@ -67,6 +75,77 @@ void PersonList::buildFull() {
     fullValid_ = true;
 }
 
+void PersonList::startFull() {
+    Connection& c = connection();
+    std::int64_t count = 0;
+    std::vector<std::int64_t> head;
+    {
+        // One read transaction: the count and the first rows agree.
+        c.execute(QStringLiteral("BEGIN"));
+        try {
+            {
+                PreparedStatement::Run run(count_, {});
+                if (run.next()) count = run.int64(0);
+            }
+            if (count > kHeadRows) {
+                ResultSet r =
+                    c.query(QStringLiteral("SELECT rowid FROM %1 ORDER BY 名前 LIMIT %2 ;")
+                                .arg(ident(table_))
+                                .arg(kHeadRows));
+                while (r.next()) head.push_back(r.int64(0));
+            }
+            c.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+    }
+    if (count <= kHeadRows) {
+        buildFull();  // a short list costs less than a thread
+        return;
+    }
+    head_ = std::move(head);
+    readingCount_ = count;
+    reading_ = std::make_unique<NameOrderReader>(connectString_, table_);
+}
+
+void PersonList::finishFull() {
+    if (!reading_) return;
+    std::vector<std::int64_t> rows;
+    try {
+        rows = reading_->take();
+    } catch (const DbError&) {
+        reading_.reset();
+        buildFull();  // once more on this connection; throws if that fails too
+        return;
+    }
+    reading_.reset();
+    const bool agrees = static_cast<std::int64_t>(rows.size()) == readingCount_ &&
+                        std::equal(head_.begin(), head_.end(), rows.begin());
+    full_ = std::move(rows);
+    fullValid_ = true;
+    head_ = {};
+    // The file changed between the count and the reading: the next refresh
+    // treats everything as changed, so the grid takes the new list.
+    if (!agrees) dataVersion_.reset();
+}
+
+std::int64_t PersonList::size() const {
+    if (filtered_) return static_cast<std::int64_t>(filtered_->size());
+    if (reading_) return readingCount_;
+    return static_cast<std::int64_t>(full_.size());
+}
+
+std::int64_t PersonList::rowidAt(std::int64_t position) const {
+    if (!filtered_ && reading_) {
+        if (position < static_cast<std::int64_t>(head_.size()))
+            return head_[static_cast<size_t>(position)];
+        // Only the screen's own list is read lazily; the object is never const there.
+        const_cast<PersonList*>(this)->finishFull();
+    }
+    return current()[static_cast<size_t>(position)];
+}
+
 bool PersonList::refresh(const ListCondition& condition) {
     Connection& c = connection();
     bool changed = false;
@@ -82,8 +161,8 @@ bool PersonList::refresh(const ListCondition& condition) {
         changed = true;
     }
     if (condition.isEmpty()) {
-        if (!fullValid_) {
-            buildFull();
+        if (!fullValid_ && !reading_) {
+            startFull();
             changed = true;
         }
         if (filtered_) {
@@ -94,6 +173,7 @@ bool PersonList::refresh(const ListCondition& condition) {
     } else if (!filtered_ || filteredFor_.isEmpty() || !(filteredFor_ == condition)) {
         // Matching rows are found in rowid order (a plain table scan that threads can
         // share) and put in name order by their place in the whole list.
+        finishFull();
         if (!fullValid_) buildFull();
         RowidRange range;
         {
@@ -116,7 +196,9 @@ bool PersonList::refresh(const ListCondition& condition) {
 
 std::int64_t PersonList::storedCount() {
     if (stored_) return *stored_;
-    if (fullValid_) {
+    if (reading_) {
+        stored_ = readingCount_;
+    } else if (fullValid_) {
         stored_ = static_cast<std::int64_t>(full_.size());
     } else {
         connection();
@@ -140,6 +222,7 @@ std::optional<QString> PersonList::probeName(std::int64_t position) {
 
 std::int64_t PersonList::rowsBefore(const QString& name) {
     connection();
+    if (!filtered_) finishFull();
     // The list is in the collation's order, so the rows before the name are a
     // prefix of it. A Null name sorts first and counts as before every text.
     std::int64_t low = 0, high = size();
@@ -166,6 +249,26 @@ PersonRow PersonList::row(std::int64_t position) {
     r.phone = run.text(1);
     r.memo = run.text(2);
     return r;
+}
+
+std::vector<PersonRow> PersonList::rows(std::int64_t first, std::int64_t end) {
+    std::vector<PersonRow> out;
+    first = std::max<std::int64_t>(first, 0);
+    end = std::min(end, size());
+    if (first >= end) return out;
+    Connection& c = connection();
+    // One read transaction for the page: a third of the time of one per row.
+    const bool own = !c.inTransaction();
+    if (own) c.execute(QStringLiteral("BEGIN"));
+    try {
+        out.reserve(static_cast<size_t>(end - first));
+        for (std::int64_t p = first; p < end; ++p) out.push_back(row(p));
+        if (own) c.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own) c.rollback();
+        throw;
+    }
+    return out;
 }
 
 QString PersonList::name(std::int64_t position) {

@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "store/connection.h"
 #include "store/list/list_condition.h"
+#include "store/list/name_order_reader.h"
 #include "store/prepared_statement.h"
 
 namespace adr {
@@ -34,10 +36,9 @@ class PersonList {
     // Throws DbError; the previous list then stays.
     bool refresh(const ListCondition& condition);
 
-    std::int64_t size() const { return static_cast<std::int64_t>(current().size()); }
-    std::int64_t rowidAt(std::int64_t position) const {
-        return current()[static_cast<size_t>(position)];
-    }
+    std::int64_t size() const;
+    // Waits for the list in name order when `position` lies past its first rows.
+    std::int64_t rowidAt(std::int64_t position) const;
     // The number of rows of the whole table; cached like the lists.
     std::int64_t storedCount();
     // Rows of the current list whose name sorts before `name` in the Japanese
@@ -45,6 +46,8 @@ class PersonList {
     std::int64_t rowsBefore(const QString& name);
 
     PersonRow row(std::int64_t position);
+    // The rows at positions [first, end) in one read transaction. Throws DbError.
+    std::vector<PersonRow> rows(std::int64_t first, std::int64_t end);
     QString name(std::int64_t position);  // the stored text; empty when gone or Null
 
     // Closes the connection; the next refresh opens a new one.
@@ -55,6 +58,10 @@ class PersonList {
     void dropCache();
     const std::vector<std::int64_t>& current() const { return filtered_ ? *filtered_ : full_; }
     void buildFull();
+    // The count and the first rows now, the rest of the list on another thread.
+    void startFull();
+    // Waits for the list started by startFull. Throws DbError.
+    void finishFull();
     std::optional<QString> probeName(std::int64_t position);
 
     QString connectString_;
@@ -65,6 +72,10 @@ class PersonList {
 
     bool fullValid_ = false;
     std::vector<std::int64_t> full_;
+    // While the whole list is being read: its count and first rows, read together.
+    std::unique_ptr<NameOrderReader> reading_;
+    std::int64_t readingCount_ = 0;
+    std::vector<std::int64_t> head_;
     // The extracted list and its condition; no value while no condition is in force.
     std::optional<std::vector<std::int64_t>> filtered_;
     ListCondition filteredFor_;

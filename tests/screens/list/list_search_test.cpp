@@ -1,4 +1,5 @@
 #include <QFrame>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "list_fixture.h"
@@ -35,6 +36,39 @@ TEST_F(NameSearch, ScrollTableOfTwentyFiveRowsTenOnView) {
         EXPECT_EQ(grid()->selectionModel()->selectedRows().value(0).row(), c.current);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A search over the unchanged list goes straight to its end; that end must be the
+// one the full display and the moves give, whatever the user did to the grid.
+TEST_F(NameSearch, EndsAsFromTheFirstRowAfterTheUserMovedTheGrid) {
+    fillNumbered(25);
+    screen()->ADR_DISP();
+    setRowCapacity(10);
+    struct Case {
+        int scrolledTo, clickedRow, clickedColumn;
+        QString typed;
+        int top, current;
+    } cases[] = {
+        {3, 5, 2, numbered(14), 10, 14},
+        {15, 20, 1, numbered(2), 0, 2},
+        {0, 0, 2, numbered(22), 15, 22},
+        {12, 13, 0, numbered(11), 10, 11},
+    };
+    for (const Case& c : cases) {
+        typeName(numbered(13));
+        grid()->verticalScrollBar()->setValue(c.scrolledTo);
+        grid()->setCurrentIndex(grid()->model()->index(c.clickedRow, c.clickedColumn));
+        grid()->horizontalScrollBar()->setValue(grid()->horizontalScrollBar()->maximum());
+        typeName(c.typed);
+        const std::string at = c.typed.toStdString();
+        EXPECT_EQ(grid()->topRow(), c.top) << at;
+        EXPECT_EQ(currentRow(), c.current) << at;
+        EXPECT_EQ(grid()->currentIndex().column(), 0) << at;
+        EXPECT_EQ(grid()->horizontalScrollBar()->value(), 0) << at;
+        ASSERT_EQ(grid()->selectionModel()->selectedRows().size(), 1) << at;
+        EXPECT_EQ(grid()->selectionModel()->selectedRows().value(0).row(), c.current) << at;
+    }
+    EXPECT_EQ(screen()->windowTitle(), QStringLiteral("個人管理<25/25人>"));
 }
 
 TEST_F(NameSearch, ShortListDoesNotScroll) {

@@ -186,6 +186,49 @@ TEST_F(PersonListTest, AMissingFileIsADbError) {
     EXPECT_EQ(missing.size(), 0);
 }
 
+// A list longer than the first rows read before the grid is painted: the rest
+// comes from another thread, and the counts and positions are exact at once.
+TEST_F(PersonListTest, ALongListIsExactBeforeAndAfterItsRestIsRead) {
+    const int n = 2000;
+    {
+        Connection db = Connection::open(DB_CONNECT);
+        Transaction t(db);
+        // Inserted against name order, so rowid order says nothing about the list.
+        for (int i = n - 1; i >= 0; --i)
+            db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
+                       {QStringLiteral("人%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i),
+                        QString()});
+        t.commit();
+    }
+    ASSERT_TRUE(list->refresh({}));
+    EXPECT_EQ(list->size(), n);
+    EXPECT_EQ(list->storedCount(), n);
+    const std::vector<PersonRow> page = list->rows(0, 64);
+    ASSERT_EQ(page.size(), 64u);
+    EXPECT_EQ(page[63].name, QStringLiteral("人0063"));
+    EXPECT_EQ(page[63].phone, QStringLiteral("63"));
+    EXPECT_EQ(list->rows(n - 2, n + 5).size(), 2u);
+    for (int k : {0, 1, 511, 512, 513, 1500, n - 1})
+        EXPECT_EQ(list->rowsBefore(QStringLiteral("人%1").arg(k, 4, 10, QLatin1Char('0'))), k) << k;
+    EXPECT_EQ(list->rowsBefore(QStringLiteral("龍")), n);
+    QStringList expected;
+    for (int i = 0; i < n; ++i) expected << QStringLiteral("人%1").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(names(*list), expected);
+    EXPECT_FALSE(list->refresh({}));
+
+    // Written by another connection: read again, first rows and rest alike.
+    add(QStringLiteral("人0700a"));
+    EXPECT_TRUE(list->refresh({}));
+    EXPECT_EQ(list->size(), n + 1);
+    EXPECT_EQ(list->name(701), QStringLiteral("人0700a"));
+    EXPECT_EQ(list->name(n), QStringLiteral("人1999"));
+    // An extraction straight after the refresh waits for the whole list.
+    add(QStringLiteral("人9999"), QStringLiteral("hit"));
+    ASSERT_TRUE(list->refresh(words({"hit"})));
+    EXPECT_EQ(names(*list), QStringList({"人9999"}));
+    EXPECT_EQ(list->storedCount(), n + 2);
+}
+
 // The threaded scan finds what one thread finds, in the same order, also with
 // chunk edges falling anywhere and rowids far apart.
 TEST_F(PersonListTest, ThreadedScanMatchesTheSingleScan) {
