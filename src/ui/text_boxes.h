@@ -5,6 +5,13 @@
 
 namespace adr {
 
+// Whether a box that receives the focus for `reason` selects its whole text.
+// Only focus that comes from elsewhere in the program does (Tab, a click, the
+// program moving it); focus that comes back to the box, because its window is
+// active again or a message box or menu has closed, leaves the text as the
+// user left it.
+bool selectsAllOnFocus(Qt::FocusReason reason);
+
 // Text boxes select their whole text when they receive the focus, so typing
 // replaces it.
 class TextBox : public QLineEdit {
