@@ -45,30 +45,60 @@ struct TypingWindow {
 TEST(FocusSelect, OnlyFocusFromElsewhereSelectsAll) {
     const struct {
         Qt::FocusReason reason;
-        bool selects;
+        bool selectsArriving, selectsComingBack;
     } cases[] = {
-        {Qt::MouseFocusReason, true},   {Qt::TabFocusReason, true},
-        {Qt::BacktabFocusReason, true}, {Qt::ShortcutFocusReason, true},
-        {Qt::OtherFocusReason, true},   {Qt::ActiveWindowFocusReason, false},
-        {Qt::PopupFocusReason, false},  {Qt::MenuBarFocusReason, false},
+        {Qt::MouseFocusReason, true, true},   {Qt::TabFocusReason, true, true},
+        {Qt::BacktabFocusReason, true, true}, {Qt::ShortcutFocusReason, true, true},
+        {Qt::OtherFocusReason, true, true},   {Qt::ActiveWindowFocusReason, true, false},
+        {Qt::PopupFocusReason, true, false},  {Qt::MenuBarFocusReason, true, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(selectsAllOnFocus(c.reason), c.selects) << c.reason;
-        // And the boxes act on it.
-        TypingWindow w;
-        w.typeInto(w.box, QStringLiteral("かな"));
-        w.typeInto(w.memo, QStringLiteral("東京"));
-        for (QWidget* target : {static_cast<QWidget*>(w.box), static_cast<QWidget*>(w.memo)}) {
-            w.other->setFocus(Qt::OtherFocusReason);
-            ASSERT_TRUE(w.other->hasFocus());
-            target->setFocus(c.reason);
-            ASSERT_TRUE(target->hasFocus());
-            const bool selected =
-                target == w.box ? w.box->selectedText() == QStringLiteral("かな")
-                                : w.memo->textCursor().selectedText() == QStringLiteral("東京");
-            EXPECT_EQ(selected, c.selects) << c.reason << " " << target->metaObject()->className();
-        }
+        EXPECT_EQ(selectsAllOnFocus(c.reason, false), c.selectsArriving) << c.reason;
+        EXPECT_EQ(selectsAllOnFocus(c.reason, true), c.selectsComingBack) << c.reason;
     }
+}
+
+// The box remembers how it lost the focus.
+TEST(FocusSelect, TheBoxTellsAReturnFromAnArrival) {
+    const struct {
+        Qt::FocusReason out, in;
+        bool selects;
+    } cases[] = {
+        {Qt::ActiveWindowFocusReason, Qt::ActiveWindowFocusReason, false},
+        {Qt::PopupFocusReason, Qt::PopupFocusReason, false},
+        {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, false},
+        {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, true},
+        {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, true},
+        {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, true},
+        {Qt::MouseFocusReason, Qt::PopupFocusReason, true},
+    };
+    for (const auto& c : cases) {
+        FocusReturn f;
+        EXPECT_TRUE(f.focusIn(Qt::ActiveWindowFocusReason)) << "the first focus is an arrival";
+        f.focusOut(c.out);
+        EXPECT_EQ(f.focusIn(c.in), c.selects) << c.out << " " << c.in;
+        f.focusOut(Qt::TabFocusReason);
+        EXPECT_TRUE(f.focusIn(c.in)) << "after leaving by Tab, focus arrives anew";
+    }
+}
+
+// A screen puts the focus on its first box before it is active; the box
+// selects its text when the window becomes active.
+TEST(FocusSelect, TheFirstFocusOfAShownWindowSelects) {
+    QWidget window;
+    auto* box = new TextBox(QStringLiteral("ﾍﾙﾌﾟ"), &window);
+    auto* memo = new MemoBox(&window);
+    memo->move(0, 40);
+    memo->setPlainText(QStringLiteral("東京"));
+    box->setFocus();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), QStringLiteral("ﾍﾙﾌﾟ"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_TRUE(memo->hasFocus());
+    EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("東京"));
 }
 
 // Typing "か'" in the name-search box brings a message; after OK the user goes
