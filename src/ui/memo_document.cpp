@@ -58,6 +58,21 @@ QTextCharFormat textFormat(QTextCharFormat format) {
     return format;
 }
 
+}  // namespace
+
+// Shaping and kerning are what take the time in laying out a long line, and
+// add little to plain Latin and Japanese text.
+void useLongLineMode(QPlainTextEdit& box) {
+    if (box.wordWrapMode() == QTextOption::WrapAnywhere) return;
+    box.setWordWrapMode(QTextOption::WrapAnywhere);
+    QFont font = box.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
+    box.setFont(font);
+}
+
+namespace {
+
 void wrapAnywhereOnceALineIsLong(QPlainTextEdit& box) {
     QTextDocument* document = box.document();
     QObject::connect(document, &QTextDocument::contentsChange, &box,
@@ -69,7 +84,7 @@ void wrapAnywhereOnceALineIsLong(QPlainTextEdit& box) {
                              if (b.length() > kLongMemoLine) {
                                  // Before the layout of the change, so the long
                                  // line is laid out only the fast way.
-                                 box.setWordWrapMode(QTextOption::WrapAnywhere);
+                                 useLongLineMode(box);
                                  return;
                              }
                              if (b == last) return;
@@ -118,7 +133,21 @@ void insertMemoText(QTextCursor& cursor, QStringView text) {
     cursor.endEditBlock();
 }
 
-void setMemoText(QPlainTextEdit& box, const QString& text) {
+bool holdsLongLine(QStringView text) {
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n')
+            lineStart = i + 1;
+        else if (i - lineStart >= kLongMemoLine)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+void putMemoText(QPlainTextEdit& box, const QString& text) {
     if (std::none_of(text.begin(), text.end(), isMemoPictured)) {
         box.setPlainText(text);  // breaks "\r\n", "\r" and "\n" the same way
         return;
@@ -131,6 +160,82 @@ void setMemoText(QPlainTextEdit& box, const QString& text) {
     document->setUndoRedoEnabled(true);
     document->setModified(false);
     box.moveCursor(QTextCursor::Start);
+}
+
+// A memo with a long line waits in a box that is not on view: its layout
+// depends on the box's width, and laying it out at once and again at the final
+// size would double the time it takes to open.
+class PendingMemoText final : public QObject {
+    Q_OBJECT
+  public:
+    PendingMemoText(QPlainTextEdit& box, QString text) : QObject(&box), text_(std::move(text)) {
+        box.installEventFilter(this);
+    }
+    const QString& text() const { return text_; }
+
+    static PendingMemoText* of(const QPlainTextEdit& box) {
+        return box.findChild<PendingMemoText*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    // Puts the text into the box; deletes this.
+    void apply() {
+        auto* box = static_cast<QPlainTextEdit*>(parent());
+        box->removeEventFilter(this);
+        const QString text = std::move(text_);
+        setParent(nullptr);
+        deleteLater();
+        putMemoText(*box, text);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) apply();
+        return false;
+    }
+
+  private:
+    QString text_;
+};
+
+// The memo's text with its line breaks as the box gives them back.
+QString withCrLf(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void setMemoText(QPlainTextEdit& box, const QString& text) {
+    delete PendingMemoText::of(box);
+    // Chosen before the text goes in, so the long line is laid out once.
+    if (holdsLongLine(text)) {
+        useLongLineMode(box);
+        if (!box.isVisible()) {
+            box.clear();
+            new PendingMemoText(box, text);
+            return;
+        }
+    }
+    putMemoText(box, text);
+}
+
+QString memoText(const QPlainTextEdit& box) {
+    if (const PendingMemoText* pending = PendingMemoText::of(box)) return withCrLf(pending->text());
+    return memoText(*box.document());
+}
+
+void showPendingMemoText(QPlainTextEdit& box) {
+    if (PendingMemoText* pending = PendingMemoText::of(box)) pending->apply();
 }
 
 QString memoTextBetween(const QTextDocument& document, int from, int to, QStringView lineBreak) {

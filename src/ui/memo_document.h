@@ -18,8 +18,13 @@ namespace adr {
 // True for the characters the box keeps as pictures.
 bool isMemoPictured(QChar c);
 
-// Replaces the box's text; the undo history starts afresh.
+// Replaces the box's text; the undo history starts afresh. A text with a long
+// line goes into a box that is not on view only when it is shown.
 void setMemoText(QPlainTextEdit& box, const QString& text);
+// Puts a text that waits for the box to be shown into it now.
+void showPendingMemoText(QPlainTextEdit& box);
+// The box's text (or the one that waits), every line break as "\r\n".
+QString memoText(const QPlainTextEdit& box);
 
 // The box's text, every line break as `lineBreak`.
 QString memoText(const QTextDocument& document, QStringView lineBreak = u"\r\n");
@@ -37,5 +42,10 @@ void prepareMemoBox(QPlainTextEdit& box);
 
 // Lines longer than this wrap anywhere.
 constexpr int kLongMemoLine = 10000;
+
+// Whether a line of `text` is longer than kLongMemoLine.
+bool holdsLongLine(QStringView text);
+// Wraps anywhere and leaves out shaping and kerning, for long lines.
+void useLongLineMode(QPlainTextEdit& box);
 
 }  // namespace adr

@@ -61,6 +61,7 @@ void MemoBox::insertAtCursor(QStringView text) {
 }
 
 void MemoBox::keyPressEvent(QKeyEvent* event) {
+    showPendingMemoText(*this);
     // The document would take these characters for the end of a line.
     if (!isReadOnly() && holdsPictured(event->text()) &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -72,6 +73,7 @@ void MemoBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void MemoBox::inputMethodEvent(QInputMethodEvent* event) {
+    showPendingMemoText(*this);
     if (isReadOnly() || !holdsPictured(event->commitString()) || event->replacementLength() != 0) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -84,11 +86,15 @@ void MemoBox::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void MemoBox::insertFromMimeData(const QMimeData* source) {
+    showPendingMemoText(*this);
     if (isReadOnly() || !source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    insertAtCursor(source->text());
+    const QString text = source->text();
+    // Before the text goes in, so a long line is laid out once.
+    if (holdsLongLine(text)) useLongLineMode(*this);
+    insertAtCursor(text);
 }
 
 QMimeData* MemoBox::createMimeDataFromSelection() const {
@@ -100,6 +106,7 @@ QMimeData* MemoBox::createMimeDataFromSelection() const {
 }
 
 void MemoBox::focusInEvent(QFocusEvent* event) {
+    showPendingMemoText(*this);
     QPlainTextEdit::focusInEvent(event);
     if (focusReturn_.focusIn(event->reason())) SELECT_ALL_TEXT(this);
 }
