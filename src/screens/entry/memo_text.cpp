@@ -6,7 +6,7 @@
 
 namespace adr {
 
-QString memoBoxText(const QPlainTextEdit& box) { return memoText(*box.document()); }
+QString memoBoxText(const QPlainTextEdit& box) { return memoText(box); }
 
 void MemoKeeper::load(QPlainTextEdit& box, const QString& stored) {
     setMemoText(box, stored);
