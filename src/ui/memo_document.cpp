@@ -162,80 +162,12 @@ void putMemoText(QPlainTextEdit& box, const QString& text) {
     box.moveCursor(QTextCursor::Start);
 }
 
-// A memo with a long line waits in a box that is not on view: its layout
-// depends on the box's width, and laying it out at once and again at the final
-// size would double the time it takes to open.
-class PendingMemoText final : public QObject {
-    Q_OBJECT
-  public:
-    PendingMemoText(QPlainTextEdit& box, QString text) : QObject(&box), text_(std::move(text)) {
-        box.installEventFilter(this);
-    }
-    const QString& text() const { return text_; }
-
-    static PendingMemoText* of(const QPlainTextEdit& box) {
-        return box.findChild<PendingMemoText*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-
-    // Puts the text into the box; deletes this.
-    void apply() {
-        auto* box = static_cast<QPlainTextEdit*>(parent());
-        box->removeEventFilter(this);
-        const QString text = std::move(text_);
-        setParent(nullptr);
-        deleteLater();
-        putMemoText(*box, text);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) apply();
-        return false;
-    }
-
-  private:
-    QString text_;
-};
-
-// The memo's text with its line breaks as the box gives them back.
-QString withCrLf(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            out += QLatin1String("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void setMemoText(QPlainTextEdit& box, const QString& text) {
-    delete PendingMemoText::of(box);
-    // Chosen before the text goes in, so the long line is laid out once.
-    if (holdsLongLine(text)) {
-        useLongLineMode(box);
-        if (!box.isVisible()) {
-            box.clear();
-            new PendingMemoText(box, text);
-            return;
-        }
-    }
+    // Chosen before the text goes in, so the long line is laid out the fast way only.
+    if (holdsLongLine(text)) useLongLineMode(box);
     putMemoText(box, text);
-}
-
-QString memoText(const QPlainTextEdit& box) {
-    if (const PendingMemoText* pending = PendingMemoText::of(box)) return withCrLf(pending->text());
-    return memoText(*box.document());
-}
-
-void showPendingMemoText(QPlainTextEdit& box) {
-    if (PendingMemoText* pending = PendingMemoText::of(box)) pending->apply();
 }
 
 QString memoTextBetween(const QTextDocument& document, int from, int to, QStringView lineBreak) {

@@ -18,13 +18,8 @@ namespace adr {
 // True for the characters the box keeps as pictures.
 bool isMemoPictured(QChar c);
 
-// Replaces the box's text; the undo history starts afresh. A text with a long
-// line goes into a box that is not on view only when it is shown.
+// Replaces the box's text; the undo history starts afresh.
 void setMemoText(QPlainTextEdit& box, const QString& text);
-// Puts a text that waits for the box to be shown into it now.
-void showPendingMemoText(QPlainTextEdit& box);
-// The box's text (or the one that waits), every line break as "\r\n".
-QString memoText(const QPlainTextEdit& box);
 
 // The box's text, every line break as `lineBreak`.
 QString memoText(const QTextDocument& document, QStringView lineBreak = u"\r\n");

@@ -61,7 +61,6 @@ void MemoBox::insertAtCursor(QStringView text) {
 }
 
 void MemoBox::keyPressEvent(QKeyEvent* event) {
-    showPendingMemoText(*this);
     // The document would take these characters for the end of a line.
     if (!isReadOnly() && holdsPictured(event->text()) &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -73,7 +72,6 @@ void MemoBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void MemoBox::inputMethodEvent(QInputMethodEvent* event) {
-    showPendingMemoText(*this);
     if (isReadOnly() || !holdsPictured(event->commitString()) || event->replacementLength() != 0) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -86,7 +84,6 @@ void MemoBox::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void MemoBox::insertFromMimeData(const QMimeData* source) {
-    showPendingMemoText(*this);
     if (isReadOnly() || !source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
@@ -106,7 +103,6 @@ QMimeData* MemoBox::createMimeDataFromSelection() const {
 }
 
 void MemoBox::focusInEvent(QFocusEvent* event) {
-    showPendingMemoText(*this);
     QPlainTextEdit::focusInEvent(event);
     if (focusReturn_.focusIn(event->reason())) SELECT_ALL_TEXT(this);
 }

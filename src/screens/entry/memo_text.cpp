@@ -6,7 +6,7 @@
 
 namespace adr {
 
-QString memoBoxText(const QPlainTextEdit& box) { return memoText(box); }
+QString memoBoxText(const QPlainTextEdit& box) { return memoText(*box.document()); }
 
 void MemoKeeper::load(QPlainTextEdit& box, const QString& stored) {
     setMemoText(box, stored);

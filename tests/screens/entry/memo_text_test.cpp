@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "qstring_print.h"
+#include "ui/memo_document.h"
 #include "ui/text_boxes.h"
 
 namespace adr {
@@ -173,19 +174,49 @@ TEST(MemoKeeper, UndoingAnEditRestoresTheStoredText) {
     EXPECT_EQ(box.toPlainText(), u(u"a\nb\nc\ufffc"));
 }
 
-// A long line wraps anywhere, so it opens at once; short lines keep the word wrap.
+// A long line wraps anywhere without shaping, so it opens at once; short
+// lines keep the word wrap.
 TEST(MemoBox, ALongLineWrapsAnywhere) {
     MemoBox box;
-    box.setPlainText(QString(100, u'a'));
-    EXPECT_EQ(box.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    MemoBox longLine;
     MemoKeeper keeper;
-    keeper.load(longLine, QString(20000, u'a'));
-    EXPECT_EQ(longLine.wordWrapMode(), QTextOption::WrapAnywhere);
-    // Pasting one does the same.
-    QGuiApplication::clipboard()->setText(QString(20000, u'b'));
-    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(box.wordWrapMode(), QTextOption::WrapAnywhere);
+    keeper.load(box, QString(100, u'a') + QStringLiteral("\r\n") + QString(9000, u'b'));
+    EXPECT_EQ(box.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_NE(box.font().styleStrategy() & QFont::PreferNoShaping, QFont::PreferNoShaping);
+    const struct {
+        const char* way;
+        std::function<void(MemoBox&)> enter;
+    } ways[] = {
+        {"load", [](MemoBox& b) { MemoKeeper().load(b, QString(20000, u'a')); }},
+        {"paste",
+         [](MemoBox& b) {
+             QGuiApplication::clipboard()->setText(QString(20000, u'b'));
+             QTest::keyClick(&b, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"typing onto a long line",
+         [](MemoBox& b) {
+             b.setPlainText(QString(kLongMemoLine, u'c'));
+             b.moveCursor(QTextCursor::End);
+             QTest::keyClicks(&b, QStringLiteral("dd"));
+         }},
+    };
+    for (const auto& w : ways) {
+        MemoBox longLine;
+        w.enter(longLine);
+        EXPECT_EQ(longLine.wordWrapMode(), QTextOption::WrapAnywhere) << w.way;
+        EXPECT_EQ(longLine.font().styleStrategy() & QFont::PreferNoShaping, QFont::PreferNoShaping)
+            << w.way;
+        EXPECT_FALSE(longLine.font().kerning()) << w.way;
+    }
+}
+
+// Typing into a box before it is shown works on the memo.
+TEST(MemoBox, TypingBeforeTheBoxIsShownEditsTheMemo) {
+    MemoBox box;
+    MemoKeeper keeper;
+    keeper.load(box, QString(20000, u'y'));
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, QStringLiteral("z"));
+    EXPECT_EQ(keeper.textToStore(box), QString(20000, u'y') + u'z');
 }
 
 }  // namespace
