@@ -143,5 +143,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    DISCARD_WINDOWS();
+    setMessageService(nullptr);
+    setProgramEnd(nullptr);
     return 0;
 }
