@@ -1,17 +1,115 @@
 #include "ui/text_boxes.h"
 
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <algorithm>
+
+#include "ui/memo_document.h"
 #include "ui/text_utils.h"
 
 namespace adr {
 
+namespace {
+
+// The focus leaves or returns with the window's activation or with a popup.
+bool windowOrPopup(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           reason == Qt::MenuBarFocusReason;
+}
+
+}  // namespace
+
+bool selectsAllOnFocus(Qt::FocusReason reason, bool cameBack) {
+    return !(cameBack && windowOrPopup(reason));
+}
+
+void FocusReturn::focusOut(Qt::FocusReason reason) { away_ = windowOrPopup(reason); }
+
+bool FocusReturn::focusIn(Qt::FocusReason reason) {
+    const bool selects = selectsAllOnFocus(reason, away_);
+    away_ = false;
+    return selects;
+}
+
 void TextBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    SELECT_ALL_TEXT(this);
+    if (focusReturn_.focusIn(event->reason())) SELECT_ALL_TEXT(this);
+}
+
+void TextBox::focusOutEvent(QFocusEvent* event) {
+    focusReturn_.focusOut(event->reason());
+    QLineEdit::focusOutEvent(event);
+}
+
+MemoBox::MemoBox(QWidget* parent) : QPlainTextEdit(parent) { prepareMemoBox(*this); }
+
+namespace {
+
+bool holdsPictured(QStringView text) {
+    return std::any_of(text.begin(), text.end(), isMemoPictured);
+}
+
+}  // namespace
+
+void MemoBox::insertAtCursor(QStringView text) {
+    QTextCursor cursor = textCursor();
+    insertMemoText(cursor, text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void MemoBox::keyPressEvent(QKeyEvent* event) {
+    // The document would take these characters for the end of a line.
+    if (!isReadOnly() && holdsPictured(event->text()) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        insertAtCursor(event->text());
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void MemoBox::inputMethodEvent(QInputMethodEvent* event) {
+    if (isReadOnly() || !holdsPictured(event->commitString()) || event->replacementLength() != 0) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    // Commit the text ourselves; the rest of the event (the composition) goes on as usual.
+    insertAtCursor(event->commitString());
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&rest);
+    event->accept();
+}
+
+void MemoBox::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text();
+    // Before the text goes in, so a long line is laid out once.
+    if (holdsLongLine(text)) useLongLineMode(*this);
+    insertAtCursor(text);
+}
+
+QMimeData* MemoBox::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    auto* mime = new QMimeData;
+    mime->setText(
+        memoTextBetween(*document(), cursor.selectionStart(), cursor.selectionEnd(), u"\n"));
+    return mime;
 }
 
 void MemoBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
-    SELECT_ALL_TEXT(this);
+    if (focusReturn_.focusIn(event->reason())) SELECT_ALL_TEXT(this);
+}
+
+void MemoBox::focusOutEvent(QFocusEvent* event) {
+    focusReturn_.focusOut(event->reason());
+    QPlainTextEdit::focusOutEvent(event);
 }
 
 }  // namespace adr

@@ -5,6 +5,25 @@
 
 namespace adr {
 
+// Whether a box that receives the focus for `reason` selects its whole text.
+// `cameBack`: the box lost the focus last only because its window was left or
+// a message box or menu opened. Focus that comes from elsewhere in the program
+// selects (Tab, a click, the program moving it); focus that comes back to the
+// box, because its window is active again or a message box or menu has closed,
+// leaves the text as the user left it.
+bool selectsAllOnFocus(Qt::FocusReason reason, bool cameBack);
+
+// Remembers how a box lost the focus, to tell a return from a new arrival.
+class FocusReturn {
+  public:
+    void focusOut(Qt::FocusReason reason);
+    // Whether to select all; to be called on every focus-in.
+    bool focusIn(Qt::FocusReason reason);
+
+  private:
+    bool away_ = false;
+};
+
 // Text boxes select their whole text when they receive the focus, so typing
 // replaces it.
 class TextBox : public QLineEdit {
@@ -14,15 +33,30 @@ class TextBox : public QLineEdit {
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    FocusReturn focusReturn_;
 };
 
+// The memo box keeps every character typed or pasted into it as it is, and
+// every line break as a line break (ui/memo_document.h).
 class MemoBox : public QPlainTextEdit {
     Q_OBJECT
   public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit MemoBox(QWidget* parent = nullptr);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+  private:
+    void insertAtCursor(QStringView text);
+    FocusReturn focusReturn_;
 };
 
 }  // namespace adr

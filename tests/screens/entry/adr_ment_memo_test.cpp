@@ -85,7 +85,9 @@ TEST_F(EntryMemo, AMegabyteMemoPastedIntoANewEntryIsStoredWhole) {
     QTest::keyClick(s->memoBox(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(s->memoBox()->toPlainText().size(), pasted.size());
     pressStore(s);
-    EXPECT_EQ(storedRow(QStringLiteral("ｻﾄｳ"))->memo, pasted);
+    // Typed and pasted line breaks are stored as CR LF.
+    EXPECT_EQ(storedRow(QStringLiteral("ｻﾄｳ"))->memo,
+              QString(pasted).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
     // And it opens again whole.
     s = openEntry(QStringLiteral("ｻﾄｳ"));
     ASSERT_NE(s, nullptr);

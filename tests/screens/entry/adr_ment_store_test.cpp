@@ -24,7 +24,7 @@ TEST_F(EntryStore, ANewNameIsInsertedAndTheListIsRebuiltAtIt) {
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(storedRow(QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")),
               (Row{QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"), QStringLiteral("090-1111-2222"),
-                   QStringLiteral("大阪市\n北区")}));
+                   QStringLiteral("大阪市\r\n北区")}));
     EXPECT_EQ(allRows().size(), 7u);
     expectBackAtRebuiltList(list, QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
 }
@@ -210,7 +210,7 @@ TEST_F(EntryStore, SpacesAroundTheTextsGoButLineBreaksOfTheMemoStay) {
     EXPECT_EQ(allRows().size(), 7u);
     EXPECT_EQ(storedRow(QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ")),
               (Row{QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ"), QStringLiteral("03 1234"),
-                   QStringLiteral("\n 東京\t\n")}));
+                   QStringLiteral("\r\n 東京\t\r\n")}));
     EXPECT_EQ(JUMP_NAME, QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ"));
 }
 
