@@ -8,6 +8,7 @@
 #include "store/jet_reader.h"
 #include "store/schema.h"
 #include "ui/messages.h"
+#include "ui/trim.h"
 
 namespace adr {
 
@@ -54,13 +55,17 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
         values.clear();
         // Never a Null: an old Null arrives as the empty text.
         for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));
+        // Names are looked up and stored trimmed everywhere else: one with spaces
+        // around it could be neither found nor deleted, and two old names equal
+        // once trimmed are the same name to the unique index.
+        if (nameColumn >= 0) values[nameColumn] = trimSpaces(rows.text(nameColumn));
         try {
             target.execute(insert, values);
         } catch (const DbError& e) {
             if (e.isUniqueViolation() && nameColumn >= 0)
                 throw TakeoverError(
                     copy.from,
-                    QStringLiteral("名前「%1」が重複しています").arg(rows.text(nameColumn)));
+                    QStringLiteral("名前「%1」が重複しています").arg(values[nameColumn].toString()));
             throw TakeoverError(copy.from, e.reason());
         }
         if (!progress) continue;
