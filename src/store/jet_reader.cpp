@@ -88,6 +88,10 @@ JetDatabase JetDatabase::open(const QString& path) {
     if (!handle->mdb) throw JetError(JetError::Kind::NotAJetFile, path);
     handle->pages.setFileName(path);
     if (!handle->pages.open(QIODevice::ReadOnly)) throw JetError(JetError::Kind::Unreadable, path);
+    // A Jet file is whole pages. libmdb reads a page cut short as if the rest
+    // were there, and a row of it as Nulls.
+    if (handle->pages.size() % handle->mdb->fmt->pg_size != 0)
+        throw JetError(JetError::Kind::Unreadable, path);
     if (!mdb_read_catalog(handle->mdb, MDB_TABLE)) throw JetError(JetError::Kind::Unreadable, path);
     return JetDatabase(std::move(handle), path);
 }
