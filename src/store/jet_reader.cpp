@@ -88,10 +88,6 @@ JetDatabase JetDatabase::open(const QString& path) {
     if (!handle->mdb) throw JetError(JetError::Kind::NotAJetFile, path);
     handle->pages.setFileName(path);
     if (!handle->pages.open(QIODevice::ReadOnly)) throw JetError(JetError::Kind::Unreadable, path);
-    // A Jet file is whole pages. libmdb reads a page cut short as if the rest
-    // were there, and a row of it as Nulls.
-    if (handle->pages.size() % handle->mdb->fmt->pg_size != 0)
-        throw JetError(JetError::Kind::Unreadable, path);
     if (!mdb_read_catalog(handle->mdb, MDB_TABLE)) throw JetError(JetError::Kind::Unreadable, path);
     return JetDatabase(std::move(handle), path);
 }
@@ -259,6 +255,11 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
         if (entry->object_type == MDB_TABLE && sameName(entry->object_name, name)) found = entry;
     }
     if (!found) throw JetError(JetError::Kind::MissingTable, path_, name);
+
+    // A Jet file is whole pages. libmdb reads a page cut short as if the rest
+    // were there, and a row of it as Nulls.
+    if (handle_->pages.size() % mdb->fmt->pg_size != 0)
+        throw JetError(JetError::Kind::Unreadable, path_, name);
 
     auto state = std::make_unique<JetTable::State>();
     state->mdb = mdb;

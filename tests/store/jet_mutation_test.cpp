@@ -17,10 +17,6 @@
 #include "store/connection.h"
 #include "store/open_database.h"
 
-#ifndef ADR_JET_MUTATIONS
-#define ADR_JET_MUTATIONS 2000
-#endif
-
 namespace adr::test {
 namespace {
 
@@ -28,6 +24,7 @@ using Rows = std::vector<QStringList>;
 
 constexpr qsizetype kPage = 4096;  // Jet 4
 constexpr std::uint32_t kSeed = 20261220;
+constexpr int kMutations = 2000;
 
 // Thousands of small files are written and synced here: in memory where the
 // system has a folder for that, before any test makes its folder.
@@ -157,7 +154,7 @@ TEST_F(JetMutation, EveryDamagedOldFileIsTakenOverExactlyOrLeftAlone) {
     const auto started = std::chrono::steady_clock::now();
     int taken = 0, refused = 0;
     int takenOfKind[5] = {}, tries[5] = {};
-    for (int i = 0; i < ADR_JET_MUTATIONS; ++i) {
+    for (int i = 0; i < kMutations; ++i) {
         const Original& o =
             originals[static_cast<std::size_t>(below(static_cast<qsizetype>(originals.size())))];
         QByteArray m = o.bytes;
@@ -201,8 +198,8 @@ TEST_F(JetMutation, EveryDamagedOldFileIsTakenOverExactlyOrLeftAlone) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - started)
                         .count();
-    std::printf("%d damaged files: %d taken over whole, %d refused (%lld ms)\n", ADR_JET_MUTATIONS,
-                taken, refused, static_cast<long long>(ms));
+    std::printf("%d damaged files: %d taken over whole, %d refused (%lld ms)\n", kMutations, taken,
+                refused, static_cast<long long>(ms));
     const char* kinds[] = {"file cut", "page zeroed", "page of noise", "page copied",
                            "places changed"};
     for (int k = 0; k < 5; ++k)

@@ -420,8 +420,12 @@ TEST_F(Takeover, AnythingNotReadWholeOrARepeatedNameKeepsTheOldFile) {
         QByteArray file;
         QString reason;
     } cases[] = {
-        {"file cut inside a memo",
-         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCut), unreadableMemo},
+        {"file cut inside a page of a memo",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCut),
+         QStringLiteral("データベースが壊れているため読み込めません")},
+        {"file cut after the first page of a memo",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCutAtAPage),
+         unreadableMemo},
         {"memo chain ending a page early",
          jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::ChainEndsEarly),
          unreadableMemo},

@@ -102,6 +102,9 @@ QByteArray jetWithDamagedMemo(const QByteArray& file, const QString& memoStart, 
         case MemoDamage::FileCut:
             out.truncate(static_cast<qsizetype>(firstPage + 1) * kPageSize + kPageSize / 3);
             break;
+        case MemoDamage::FileCutAtAPage:
+            out.truncate(static_cast<qsizetype>(firstPage + 1) * kPageSize);
+            break;
         case MemoDamage::ChainEndsEarly:
             putInt32(out, static_cast<int>(rowOf(firstPage + pages - 2)), 0);
             break;

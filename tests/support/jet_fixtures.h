@@ -18,6 +18,7 @@ QByteArray jetWithBrokenMemo(const QByteArray& file, const QString& memoStart);
 // Ways a long memo made by jetWithLongMemo is damaged.
 enum class MemoDamage {
     FileCut,         // the file ends inside the memo's second page
+    FileCutAtAPage,  // the file ends after the memo's first page
     ChainEndsEarly,  // the last page but one points to no next page
     ChainLoops,      // the last page points back to the first
     HeaderTooLong,   // the header promises two bytes more than the chain holds
