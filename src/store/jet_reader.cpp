@@ -139,11 +139,13 @@ struct JetTable::State {
 
     bool jet4() const { return !IS_JET3(mdb); }
 
-    // The stored bytes of the current row's value of `column`; empty for a Null.
-    QByteArrayView rawValue(const MdbColumn* column) const {
+    // The stored bytes of the current row's value of `column`: empty for a
+    // Null, nullopt for a place outside the page.
+    std::optional<QByteArrayView> rawValue(const MdbColumn* column) const {
         const int start = column->cur_value_start;
         const int size = column->cur_value_len;
-        if (size <= 0 || start < 0 || start + size > mdb->fmt->pg_size) return {};
+        if (size == 0) return QByteArrayView();
+        if (size < 0 || start < 0 || start + size > mdb->fmt->pg_size) return std::nullopt;
         return QByteArrayView(reinterpret_cast<const char*>(mdb->pg_buf) + start, size);
     }
 
@@ -177,7 +179,9 @@ struct JetTable::State {
     // there: every memo keeps its length in its header, and nothing shorter or
     // longer is taken for it.
     std::optional<QByteArray> memoBytes(const MdbColumn* column) const {
-        const QByteArrayView field = rawValue(column);
+        const std::optional<QByteArrayView> stored = rawValue(column);
+        if (!stored) return std::nullopt;
+        const QByteArrayView field = *stored;
         if (field.isEmpty()) return QByteArray();  // Null
         if (field.size() < MDB_MEMO_OVERHEAD) return std::nullopt;
         auto int32At = [&](qsizetype at) {
@@ -225,7 +229,11 @@ struct JetTable::State {
     // but cannot be read whole and unchanged.
     std::optional<QString> value(const Bound& bound) const {
         switch (bound.kind) {
-            case Kind::Text: return decodeJetText(rawValue(bound.column), jet4());
+            case Kind::Text: {
+                const std::optional<QByteArrayView> stored = rawValue(bound.column);
+                if (!stored) return std::nullopt;
+                return decodeJetText(*stored, jet4());
+            }
             case Kind::Memo: {
                 const std::optional<QByteArray> bytes = memoBytes(bound.column);
                 if (!bytes) return std::nullopt;
