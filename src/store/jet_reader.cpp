@@ -149,6 +149,28 @@ struct JetTable::State {
         return QByteArrayView(reinterpret_cast<const char*>(mdb->pg_buf) + start, size);
     }
 
+    // libmdb splits whatever bytes a row's place points to, and gives a Null
+    // for every column it does not find there. A row begins with its number of
+    // columns, never more than the table has had.
+    bool rowLooksWhole() const {
+        int start = 0;
+        std::size_t size = 0;
+        if (table->cur_row == 0 ||
+            mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &size) != 0)
+            return false;
+        start &= static_cast<int>(kRowOffsetMask);
+        if (size < 2 ||
+            static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb->fmt->pg_size))
+            return false;
+        const unsigned int stored = jet4() ? mdb_get_int16(mdb->pg_buf, start) : mdb->pg_buf[start];
+        int most = 0;
+        for (guint i = 0; i < table->num_cols; ++i)
+            most = std::max(
+                most,
+                static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->row_col_num + 1);
+        return stored >= 1 && stored <= static_cast<unsigned int>(most);
+    }
+
     // Row `row` of page `page`, read from the file itself so that libmdb's page
     // buffer stays on the current data page. Nullopt for a page the file does
     // not have whole, or a row that is not there.
@@ -314,6 +336,7 @@ bool JetTable::next() {
         return false;
     }
     ++s.fetched;
+    if (!s.rowLooksWhole()) throw JetError(JetError::Kind::Unreadable, s.file, name_);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         const State::Bound& bound = s.columns[i];
         std::optional<QString> value = s.value(bound);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -51,16 +52,33 @@ std::uint32_t int16At(const QByteArray& b, qsizetype at) {
     return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
+std::uint32_t int32At(const QByteArray& b, qsizetype at) {
+    return int16At(b, at) | (int16At(b, at + 2) << 16);
+}
+
 std::vector<qsizetype> structureOf(const QByteArray& file, const QStringList& memoStarts) {
+    const qsizetype pages = file.size() / kPage;
+    // The pages of the tables the take-over reads: their definitions name
+    // the columns, their data pages name the definition's page.
+    std::vector<std::uint32_t> owners;
+    for (qsizetype page = 1; page < pages; ++page) {
+        const QByteArray p = file.mid(page * kPage, kPage);
+        if (p[0] == 2 && (p.contains(utf16le("名前")) || p.contains(utf16le("PW"))))
+            owners.push_back(static_cast<std::uint32_t>(page));
+    }
     std::vector<qsizetype> at;
-    for (qsizetype page = 1; page < file.size() / kPage; ++page) {
+    for (qsizetype page = 1; page < pages; ++page) {
         const qsizetype base = page * kPage;
-        if (file[base] != 1) continue;  // data pages: type, free space, owner, row places
+        if (file[base] != 1) continue;
+        const bool lval = file.mid(base + 4, 4) == "LVAL";
+        const std::uint32_t owner = int32At(file, base + 4);
+        if (!lval && std::find(owners.begin(), owners.end(), owner) == owners.end()) continue;
+        // Type, free space, owner, row count and row places.
         const std::uint32_t rows = int16At(file, base + 12);
         const qsizetype end = std::min<qsizetype>(base + 14 + 2 * rows, base + kPage);
         for (qsizetype i = base; i < end; ++i) at.push_back(i);
         // The next-row pointers of long values.
-        if (file.mid(base + 4, 4) == "LVAL")
+        if (lval)
             for (std::uint32_t r = 0; r < rows && 14 + 2 * r < kPage; ++r) {
                 const qsizetype row = base + (int16At(file, base + 14 + 2 * r) & 0x1fff);
                 for (qsizetype i = row; i < row + 4 && i < base + kPage; ++i) at.push_back(i);
