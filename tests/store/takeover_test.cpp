@@ -419,7 +419,11 @@ TEST_F(Takeover, AnythingNotReadWholeOrARepeatedNameKeepsTheOldFile) {
         const char* what;
         QByteArray file;
         QString reason;
+        QString table = QStringLiteral("個人");
     } cases[] = {
+        {"row place pointing into the row's values",
+         jetWithRowPlaceMoved(basic, QStringLiteral("16777215"), 57),
+         QStringLiteral("データベースが壊れているため読み込めません"), QStringLiteral("設定2")},
         {"file cut inside a page of a memo",
          jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCut),
          QStringLiteral("データベースが壊れているため読み込めません")},
@@ -455,9 +459,9 @@ TEST_F(Takeover, AnythingNotReadWholeOrARepeatedNameKeepsTheOldFile) {
         ASSERT_TRUE(writeFile(path("個人.MDB"), c.file));
         openDatabase();
         EXPECT_EQ(messages.texts(),
-                  QStringList{QStringLiteral("個人.MDBの表「個人」を引き継げませんでした（%1）\r\n"
+                  QStringList{QStringLiteral("個人.MDBの表「%1」を引き継げませんでした（%2）\r\n"
                                              "個人.MDBはそのまま残し、今までのデータで続けます")
-                                  .arg(c.reason)})
+                                  .arg(c.table, c.reason)})
             << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
         EXPECT_TRUE(fileBytes(path("個人.MDB")) == c.file) << c.what;

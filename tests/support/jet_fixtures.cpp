@@ -129,6 +129,30 @@ QByteArray jetWithInlineMemoLength(const QByteArray& file, const QString& memoSt
     return out;
 }
 
+QByteArray jetWithRowPlaceMoved(const QByteArray& file, const QString& inRow, int delta) {
+    const qsizetype at = file.indexOf(ucs2(inRow));
+    if (at < 0) return {};
+    const qsizetype page = at / kPageSize * kPageSize;
+    auto int16At = [&](qsizetype i) {
+        return static_cast<int>(static_cast<unsigned char>(file[i]) |
+                                (static_cast<unsigned char>(file[i + 1]) << 8));
+    };
+    const int rows = int16At(page + kRowCountOffset);
+    int end = kPageSize;  // rows lie from the end of the page down
+    for (int r = 0; r < rows; ++r) {
+        const qsizetype place = page + kRowCountOffset + 2 + 2 * r;
+        const int start = int16At(place) & 0x1fff;
+        if (at >= page + start && at < page + end) {
+            QByteArray out = file;
+            putInt16(out, static_cast<int>(place),
+                     static_cast<std::uint32_t>(int16At(place) + delta));
+            return out;
+        }
+        end = start;
+    }
+    return {};
+}
+
 QByteArray jetWithBytesReplaced(const QByteArray& file, const QByteArray& from,
                                 const QByteArray& to) {
     const qsizetype at = file.indexOf(from);

@@ -30,6 +30,11 @@ QByteArray jetWithDamagedMemo(const QByteArray& file, const QString& memoStart, 
 // has `delta` added to the length in its header. Empty when not found.
 QByteArray jetWithInlineMemoLength(const QByteArray& file, const QString& memoStart, int delta);
 
+// A copy of a Jet 4 file in which the place of the data row holding the
+// stored text `inRow` is moved by `delta` bytes, so that it points into other
+// bytes. Empty when the text is not found in a row.
+QByteArray jetWithRowPlaceMoved(const QByteArray& file, const QString& inRow, int delta);
+
 // A copy of `file` in which the one occurrence of `from` is replaced by `to`
 // of the same size (stored text of the same length is changed in place).
 // Empty when `from` does not occur exactly once or the sizes differ.
