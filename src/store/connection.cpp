@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <cstring>
 #include <utility>
 
 #include "store/collation.h"
@@ -213,7 +214,11 @@ bool ResultSet::isNull(int column) const {
 QString ResultSet::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (!p) return {};
-    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    // QString::fromUtf8 drops a leading U+FEFF; a stored text keeps it.
+    if (n >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0)
+        return QChar(0xfeff) + QString::fromUtf8(p + 3, n - 3);
+    return QString::fromUtf8(p, n);
 }
 
 QString ResultSet::text(const QString& name) const {

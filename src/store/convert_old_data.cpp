@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "base/globals.h"
+#include "base/trim.h"
 #include "store/connection.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
@@ -46,13 +47,16 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
         values.clear();
         // Never a Null: an old Null arrives as the empty text.
         for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));
+        // Names are looked up and stored trimmed everywhere else: one with spaces
+        // around it could be neither found nor deleted, and two old names equal
+        // once trimmed are the same name to the unique index.
+        if (nameColumn >= 0) values[nameColumn] = trimSpaces(rows.text(nameColumn));
         try {
             target.execute(insert, values);
         } catch (const DbError& e) {
             if (e.isUniqueViolation() && nameColumn >= 0)
-                throw TakeoverError(
-                    copy.from,
-                    QStringLiteral("名前「%1」が重複しています").arg(rows.text(nameColumn)));
+                throw TakeoverError(copy.from, QStringLiteral("名前「%1」が重複しています")
+                                                   .arg(values[nameColumn].toString()));
             throw;
         }
         if (!progress) continue;

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <set>
+
+#include "store/jet_text.h"
 
 namespace adr {
 
@@ -16,13 +19,14 @@ namespace {
 constexpr char kJetMagic[] = "\x00\x01\x00\x00Standard Jet DB";
 constexpr std::size_t kJetMagicSize = sizeof(kJetMagic) - 1;
 
-// libmdb decodes a memo into a buffer of its bind size; one byte of a stored
-// memo (code page 932 or UCS-2, compressed or not) never takes more than three
-// bytes of UTF-8.
-constexpr std::size_t kUtf8BytesPerStoredByte = 3;
-constexpr std::size_t kMemoLengthMask = 0x3fffffff;  // the two top bits are flags
-// libmdb reads no memo from 16 MB up.
-constexpr std::size_t kLongestMemo = 0x00ffffff;
+// A memo's header: its length in bytes, two flags for where it is kept.
+constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
+constexpr std::uint32_t kMemoInline = 0x80000000;  // in the row itself
+constexpr std::uint32_t kMemoOneRow = 0x40000000;  // in one row of another page
+// Data pages, and the marks of a row's place on one.
+constexpr char kDataPage = 0x01;
+constexpr std::uint32_t kMovedOrDeletedRow = 0xc000;
+constexpr std::uint32_t kRowOffsetMask = 0x1fff;
 
 bool sameName(const char* stored, const QString& wanted) {
     return QString::fromUtf8(stored).compare(wanted, Qt::CaseInsensitive) == 0;
@@ -60,6 +64,7 @@ bool looksLikeJetFile(const QString& path) {
 
 struct JetDatabase::Handle {
     MdbHandle* mdb = nullptr;
+    QFile pages;
     ~Handle() {
         if (mdb) mdb_close(mdb);
     }
@@ -81,6 +86,8 @@ JetDatabase JetDatabase::open(const QString& path) {
     auto handle = std::make_unique<Handle>();
     handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!handle->mdb) throw JetError(JetError::Kind::NotAJetFile, path);
+    handle->pages.setFileName(path);
+    if (!handle->pages.open(QIODevice::ReadOnly)) throw JetError(JetError::Kind::Unreadable, path);
     if (!mdb_read_catalog(handle->mdb, MDB_TABLE)) throw JetError(JetError::Kind::Unreadable, path);
     return JetDatabase(std::move(handle), path);
 }
@@ -109,45 +116,154 @@ std::size_t JetDatabase::bindSize() const { return handle_->mdb->bind_size; }
 struct JetTable::State {
     MdbHandle* mdb = nullptr;
     MdbTableDef* table = nullptr;
+    QFile* pages = nullptr;  // the file again, for the pages of long memos
     QString file;
+    enum class Kind { Text, Memo, Other };
     struct Bound {
         MdbColumn* column = nullptr;
-        bool memo = false;
-        std::vector<char> buffer;  // bind size, for values other than memos
+        Kind kind = Kind::Other;
+        std::vector<char> buffer;  // bind size, for values libmdb converts
         int length = 0;
     };
     std::vector<Bound> columns;
     std::uint32_t fetched = 0;  // rows since the last rewind
 
-    // libmdb ends a table early, without an error, at a data page it cannot
-    // use; the table's own row count tells that from the real end.
-    bool endedEarly(std::uint32_t rows) const { return rows < table->num_rows; }
+    // libmdb skips, without an error, a row it cannot split into fields and a
+    // data page it cannot read; the table's own row count tells that from the
+    // real end.
+    bool countDiffers(std::uint32_t rows) const { return rows != table->num_rows; }
 
     ~State() {
         if (table) mdb_free_tabledef(table);
     }
 
-    // The whole memo of the current row; nullopt when it is stored but unreadable.
-    std::optional<QString> memoText(const MdbColumn* column) const {
+    bool jet4() const { return !IS_JET3(mdb); }
+
+    // The stored bytes of the current row's value of `column`: empty for a
+    // Null, nullopt for a place outside the page.
+    std::optional<QByteArrayView> rawValue(const MdbColumn* column) const {
         const int start = column->cur_value_start;
         const int size = column->cur_value_len;
-        if (size < MDB_MEMO_OVERHEAD) return QString();  // Null
-        const std::size_t stored =
-            static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, start)) & kMemoLengthMask;
-        if (stored == 0) return QString();
-        // Decode this memo with a bind size that holds all of it, then go back.
-        const std::size_t usual = mdb->bind_size;
-        mdb->bind_size =
-            std::max(usual, std::min(stored, kLongestMemo) * kUtf8BytesPerStoredByte + 16);
-        char* text = mdb_col_to_string(mdb, mdb->pg_buf, start, MDB_MEMO, size);
-        mdb->bind_size = usual;
-        if (!text) return std::nullopt;
-        QString out = QString::fromUtf8(text);
-        g_free(text);
-        // libmdb gives the empty text for a memo whose pages it cannot follow
-        // (two bytes are only the mark of a compressed text).
-        if (out.isEmpty() && stored > 2) return std::nullopt;
+        if (size == 0) return QByteArrayView();
+        if (size < 0 || start < 0 || start + size > mdb->fmt->pg_size) return std::nullopt;
+        return QByteArrayView(reinterpret_cast<const char*>(mdb->pg_buf) + start, size);
+    }
+
+    // libmdb splits whatever bytes a row's place points to, and gives a Null
+    // for every column it does not find there. A row begins with its number of
+    // columns, never more than the table has had.
+    bool rowLooksWhole() const {
+        int start = 0;
+        std::size_t size = 0;
+        if (table->cur_row == 0 ||
+            mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &size) != 0)
+            return false;
+        start &= static_cast<int>(kRowOffsetMask);
+        if (size < 2 ||
+            static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb->fmt->pg_size))
+            return false;
+        const unsigned int stored = jet4() ? mdb_get_int16(mdb->pg_buf, start) : mdb->pg_buf[start];
+        int most = 0;
+        for (guint i = 0; i < table->num_cols; ++i)
+            most = std::max(
+                most,
+                static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->row_col_num + 1);
+        return stored >= 1 && stored <= static_cast<unsigned int>(most);
+    }
+
+    // Row `row` of page `page`, read from the file itself so that libmdb's page
+    // buffer stays on the current data page. Nullopt for a page the file does
+    // not have whole, or a row that is not there.
+    std::optional<QByteArray> lvalRow(std::uint32_t page, std::uint32_t row) const {
+        const auto pageSize = static_cast<qint64>(mdb->fmt->pg_size);
+        const int rco = mdb->fmt->row_count_offset;
+        if (page == 0 || !pages->seek(static_cast<qint64>(page) * pageSize)) return std::nullopt;
+        const QByteArray buf = pages->read(pageSize);
+        if (buf.size() != pageSize || buf[0] != kDataPage) return std::nullopt;
+        auto int16At = [&](qsizetype at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(buf[at]) |
+                                              (static_cast<unsigned char>(buf[at + 1]) << 8));
+        };
+        const std::uint32_t rows = int16At(rco);
+        if (row >= rows || rco + 2 + 2 * rows > static_cast<std::uint32_t>(pageSize))
+            return std::nullopt;
+        const std::uint32_t startWord = int16At(rco + 2 + 2 * row);
+        if (startWord & kMovedOrDeletedRow) return std::nullopt;
+        const std::uint32_t start = startWord & kRowOffsetMask;
+        const std::uint32_t end = row == 0 ? static_cast<std::uint32_t>(pageSize)
+                                           : int16At(rco + 2 * row) & kRowOffsetMask;
+        if (start < rco + 2 + 2 * rows || start > end || end > static_cast<std::uint32_t>(pageSize))
+            return std::nullopt;
+        return buf.mid(start, end - start);
+    }
+
+    // The stored bytes of a memo, whole, or nullopt when they are not all
+    // there: every memo keeps its length in its header, and nothing shorter or
+    // longer is taken for it.
+    std::optional<QByteArray> memoBytes(const MdbColumn* column) const {
+        const std::optional<QByteArrayView> stored = rawValue(column);
+        if (!stored) return std::nullopt;
+        const QByteArrayView field = *stored;
+        if (field.isEmpty()) return QByteArray();  // Null
+        if (field.size() < MDB_MEMO_OVERHEAD) return std::nullopt;
+        auto int32At = [&](qsizetype at) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i)
+                v |= static_cast<std::uint32_t>(static_cast<unsigned char>(field[at + i]))
+                     << (8 * i);
+            return v;
+        };
+        const std::uint32_t head = int32At(0);
+        const std::size_t length = head & kMemoLengthMask;
+        const std::uint32_t flags = head & ~kMemoLengthMask;
+        const std::uint32_t first = int32At(4);
+        if (flags == kMemoInline) {
+            if (static_cast<std::size_t>(field.size()) - MDB_MEMO_OVERHEAD != length)
+                return std::nullopt;
+            return field.sliced(MDB_MEMO_OVERHEAD).toByteArray();
+        }
+        if (length == 0) return std::nullopt;  // Jet keeps an empty memo inline
+        if (flags == kMemoOneRow) {
+            std::optional<QByteArray> row = lvalRow(first >> 8, first & 0xff);
+            if (!row || static_cast<std::size_t>(row->size()) != length) return std::nullopt;
+            return row;
+        }
+        if (flags != 0) return std::nullopt;
+        // A chain of rows, each the next row's place and then a part of the memo.
+        QByteArray out;
+        std::set<std::uint32_t> seen;
+        for (std::uint32_t at = first; at != 0;) {
+            if (!seen.insert(at).second) return std::nullopt;  // a loop
+            std::optional<QByteArray> row = lvalRow(at >> 8, at & 0xff);
+            if (!row || row->size() < 4) return std::nullopt;
+            at = static_cast<std::uint32_t>(static_cast<unsigned char>((*row)[0])) |
+                 static_cast<std::uint32_t>(static_cast<unsigned char>((*row)[1])) << 8 |
+                 static_cast<std::uint32_t>(static_cast<unsigned char>((*row)[2])) << 16 |
+                 static_cast<std::uint32_t>(static_cast<unsigned char>((*row)[3])) << 24;
+            out += QByteArrayView(*row).sliced(4);
+            if (static_cast<std::size_t>(out.size()) > length) return std::nullopt;
+        }
+        if (static_cast<std::size_t>(out.size()) != length) return std::nullopt;
         return out;
+    }
+
+    // The current row's value of `bound` as text; nullopt when it is stored
+    // but cannot be read whole and unchanged.
+    std::optional<QString> value(const Bound& bound) const {
+        switch (bound.kind) {
+            case Kind::Text: {
+                const std::optional<QByteArrayView> stored = rawValue(bound.column);
+                if (!stored) return std::nullopt;
+                return decodeJetText(*stored, jet4());
+            }
+            case Kind::Memo: {
+                const std::optional<QByteArray> bytes = memoBytes(bound.column);
+                if (!bytes) return std::nullopt;
+                return decodeJetText(*bytes, jet4());
+            }
+            case Kind::Other: break;
+        }
+        return QString::fromUtf8(bound.buffer.data(), std::max(0, bound.length));
     }
 };
 
@@ -170,8 +286,14 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
     }
     if (!found) throw JetError(JetError::Kind::MissingTable, path_, name);
 
+    // A Jet file is whole pages. libmdb reads a page cut short as if the rest
+    // were there, and a row of it as Nulls.
+    if (handle_->pages.size() % mdb->fmt->pg_size != 0)
+        throw JetError(JetError::Kind::Unreadable, path_, name);
+
     auto state = std::make_unique<JetTable::State>();
     state->mdb = mdb;
+    state->pages = &handle_->pages;
     state->file = path_;
     state->table = mdb_read_table(found);
     if (!state->table || !mdb_read_columns(state->table))
@@ -190,10 +312,15 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
             }
         }
         if (!bound.column) throw JetError(JetError::Kind::MissingColumn, path_, columns[c]);
-        // A memo is left unbound: libmdb would cut it at the bind size. It is
-        // decoded whole from the row's page after each fetch instead.
-        bound.memo = bound.column->col_type == MDB_MEMO;
-        if (!bound.memo) {
+        // Texts and memos are left unbound and decoded here from the stored
+        // bytes: libmdb cuts memos at its bind size, and turns characters
+        // outside the BMP and lone surrogates into "?" and a U+0000 into the
+        // end of the text.
+        if (bound.column->col_type == MDB_TEXT)
+            bound.kind = JetTable::State::Kind::Text;
+        else if (bound.column->col_type == MDB_MEMO)
+            bound.kind = JetTable::State::Kind::Memo;
+        else {
             bound.buffer.assign(mdb->bind_size, '\0');
             mdb_bind_column(state->table, number, bound.buffer.data(), &bound.length);
         }
@@ -205,20 +332,17 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
 bool JetTable::next() {
     State& s = *state_;
     if (!mdb_fetch_row(s.table)) {
-        if (s.endedEarly(s.fetched)) throw JetError(JetError::Kind::Unreadable, s.file, name_);
+        if (s.countDiffers(s.fetched)) throw JetError(JetError::Kind::Unreadable, s.file, name_);
         return false;
     }
     ++s.fetched;
+    if (!s.rowLooksWhole()) throw JetError(JetError::Kind::Unreadable, s.file, name_);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         const State::Bound& bound = s.columns[i];
-        if (!bound.memo) {
-            row_[i] = QString::fromUtf8(bound.buffer.data(), std::max(0, bound.length));
-            continue;
-        }
-        std::optional<QString> memo = s.memoText(bound.column);
-        if (!memo)
+        std::optional<QString> value = s.value(bound);
+        if (!value)
             throw JetError(JetError::Kind::BadValue, s.file, QString::fromUtf8(bound.column->name));
-        row_[i] = std::move(*memo);
+        row_[i] = std::move(*value);
     }
     return true;
 }
@@ -243,7 +367,7 @@ std::int64_t JetTable::countRows() {
     }
     mdb_rewind_table(s.table);
     s.fetched = 0;
-    if (s.endedEarly(static_cast<std::uint32_t>(count)))
+    if (s.countDiffers(static_cast<std::uint32_t>(count)))
         throw JetError(JetError::Kind::Unreadable, s.file, name_);
     return count;
 }

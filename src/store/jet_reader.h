@@ -38,8 +38,9 @@ bool looksLikeJetFile(const QString& path);
 
 class JetTable;
 
-// One open Jet database file, read only. Jet 3 text is read as code page 932;
-// memos come back whole, whatever their length.
+// One open Jet database file, read only. libmdb finds the tables, pages and
+// rows; texts and memos are decoded here from their stored bytes (Jet 3 text as
+// code page 932), memos whole, whatever their length.
 class JetDatabase {
   public:
     // Throws JetError (NotAJetFile, Unreadable).
@@ -80,8 +81,11 @@ class JetTable {
     ~JetTable();
 
     const QString& name() const { return name_; }
-    // Moves to the next row; false after the last one. Throws JetError
-    // (BadValue) for a row whose memo cannot be read, rather than lose it.
+    // Moves to the next row; false after the last one. Throws JetError rather
+    // than give a value changed or cut: BadValue for a value that cannot be
+    // read whole (a memo shorter or longer than its header says, a page of it
+    // missing, a text that is no UTF-16), Unreadable when the rows end before
+    // or after the table's row count.
     bool next();
     // The value of the n-th requested column of the current row as text: numbers
     // as decimal text, a Null as the empty text.

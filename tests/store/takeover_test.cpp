@@ -351,6 +351,125 @@ TEST_F(Takeover, MemoLongerThan64KbArrivesWhole) {
     EXPECT_TRUE(memos[0] == memo);
 }
 
+// The old file with stored texts changed in place, bytes for bytes.
+QByteArray basicWith(const std::vector<std::pair<QByteArray, QByteArray>>& changes) {
+    QByteArray file = fileBytes(testDataPath("legacy-basic.mdb"));
+    for (const auto& [from, to] : changes) file = jetWithBytesReplaced(file, from, to);
+    return file;
+}
+
+QString longMemo() {
+    QString memo;
+    while (memo.size() < 20000) memo += QStringLiteral("住所の行 %1\r\n").arg(memo.size());
+    memo.truncate(20000);
+    return memo;
+}
+
+TEST_F(Takeover, EveryCharacterArrivesAsItWasStoredAndNamesTrimmed) {
+    const QString yoshi = QString::fromUcs4(U"\U00020BB7");
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    // Jet 4's compressed form: the mark, a switch to two bytes a character for
+    // U+FEFF, a switch back to one byte for the rest.
+    const QByteArray compressedPhone = QByteArray("\xff\xfe\0\xff\xfe\0", 6) + "03-1234-5678 ext.9";
+    const struct {
+        const char* what;
+        QByteArray file;
+        int row, column;
+        QString value;
+    } cases[] = {
+        {"surrogate pair in a name",
+         basicWith({{utf16le("ポスト"), utf16le(yoshi + QStringLiteral("ト"))}}), 2, 0,
+         yoshi + QStringLiteral("ト")},
+        {"surrogate pair in a memo",
+         basicWith(
+             {{utf16le("Dublin's fair"), utf16le(QStringLiteral("Dublin's ") + smile + "ir")}}),
+         1, 2, QStringLiteral("Dublin's ") + smile + QStringLiteral("ir city")},
+        {"U+0000 in a phone",
+         basicWith({{utf16le("090-0000-1111"),
+                     utf16le(QStringView(u"090\u00000000-1111", 13).toString())}}),
+         1, 1, QStringView(u"090\u00000000-1111", 13).toString()},
+        {"compressed phone with a leading U+FEFF",
+         basicWith({{utf16le("03-1234-5678"), compressedPhone}}), 0, 1,
+         QChar(0xfeff) + QStringLiteral("03-1234-5678 ext.9")},
+        {"name with spaces around it", basicWith({{utf16le("O'Brien"), utf16le(" ﾏﾂﾓﾄ  ")}}), 1, 0,
+         QStringLiteral("ﾏﾂﾓﾄ")},
+        {"memo over many pages",
+         jetWithLongMemo(fileBytes(testDataPath("legacy-basic.mdb")), "東京都千代田区", longMemo()),
+         0, 2, longMemo()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.isEmpty()) << c.what;
+        QFile::remove(path(DB_FILE));
+        createDatabaseFile(DB_FILE);
+        messages.clear();
+        ASSERT_TRUE(writeFile(path("個人.MDB"), c.file));
+        openDatabase();
+        Rows expected = kBasicPersons;
+        expected[static_cast<std::size_t>(c.row)][c.column] = c.value;
+        const Rows got = rowsOf(kPersons);
+        EXPECT_TRUE(got == expected) << c.what;  // no dump of a long memo
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.what;
+        EXPECT_FALSE(QFile::exists(path("個人.MDB"))) << c.what;
+    }
+}
+
+TEST_F(Takeover, AnythingNotReadWholeOrARepeatedNameKeepsTheOldFile) {
+    const QByteArray basic = fileBytes(testDataPath("legacy-basic.mdb"));
+    const QString memoStart = QStringLiteral("東京都千代田区");
+    const QString unreadableMemo = QStringLiteral("列「内容」を読み込めない行があります");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString reason;
+        QString table = QStringLiteral("個人");
+    } cases[] = {
+        {"row place pointing into the row's values",
+         jetWithRowPlaceMoved(basic, QStringLiteral("16777215"), 57),
+         QStringLiteral("データベースが壊れているため読み込めません"), QStringLiteral("設定2")},
+        {"file cut inside a page of a memo",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCut),
+         QStringLiteral("データベースが壊れているため読み込めません")},
+        {"file cut after the first page of a memo",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::FileCutAtAPage),
+         unreadableMemo},
+        {"memo chain ending a page early",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::ChainEndsEarly),
+         unreadableMemo},
+        {"memo chain in a loop",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::ChainLoops), unreadableMemo},
+        {"memo chain shorter than its header",
+         jetWithDamagedMemo(basic, memoStart, longMemo(), MemoDamage::HeaderTooLong),
+         unreadableMemo},
+        {"inline memo shorter than its header", jetWithInlineMemoLength(basic, memoStart, 2),
+         unreadableMemo},
+        {"inline memo longer than its header", jetWithInlineMemoLength(basic, memoStart, -2),
+         unreadableMemo},
+        {"lone surrogate in a name",
+         basicWith({{utf16le("ポスト"), utf16le(QChar(0xd842) + QStringLiteral("スト"))}}),
+         QStringLiteral("列「名前」を読み込めない行があります")},
+        {"names equal once trimmed", basicWith({{utf16le("O'Brien"), utf16le("ポスト    ")}}),
+         QStringLiteral("名前「ポスト」が重複しています")},
+        {"names equal once trimmed, under the collation",
+         basicWith({{utf16le("O'Brien"), utf16le("ﾎﾟｽﾄ   ")}}),
+         QStringLiteral("名前「ポスト」が重複しています")},
+    };
+    sql("UPDATE 設定 SET 画面背景 = '123'");
+    const Snapshot before = snapshot();
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.isEmpty()) << c.what;
+        messages.clear();
+        ASSERT_TRUE(writeFile(path("個人.MDB"), c.file));
+        openDatabase();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("個人.MDBの表「%1」を引き継げませんでした（%2）\r\n"
+                                             "個人.MDBはそのまま残し、今までのデータで続けます")
+                                  .arg(c.table, c.reason)})
+            << c.what;
+        EXPECT_EQ(snapshot(), before) << c.what;
+        EXPECT_TRUE(fileBytes(path("個人.MDB")) == c.file) << c.what;
+    }
+}
+
 // --- a current file that a Jet-based build wrote ------------------------------
 
 class JetCurrentFile : public ProgramTest {

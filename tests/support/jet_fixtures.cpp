@@ -84,6 +84,90 @@ QByteArray jetWithBrokenMemo(const QByteArray& file, const QString& memoStart) {
     return out;
 }
 
+QByteArray jetWithDamagedMemo(const QByteArray& file, const QString& memoStart, const QString& memo,
+                              MemoDamage damage) {
+    QByteArray out = jetWithLongMemo(file, memoStart, memo);
+    const auto firstPage = static_cast<std::uint32_t>(file.size() / kPageSize);
+    const auto pages = static_cast<std::uint32_t>((out.size() - file.size()) / kPageSize);
+    if (out.isEmpty() || pages < 3) return {};
+    // The place of the one row of an appended page, where its next pointer is.
+    auto rowOf = [&](std::uint32_t page) {
+        const qsizetype at = static_cast<qsizetype>(page) * kPageSize + kRowCountOffset + 2;
+        return static_cast<qsizetype>(page) * kPageSize +
+               (static_cast<unsigned char>(out[at]) |
+                (static_cast<unsigned char>(out[at + 1]) << 8));
+    };
+    const qsizetype header = file.indexOf(ucs2(memoStart)) - kMemoHeaderSize;
+    switch (damage) {
+        case MemoDamage::FileCut:
+            out.truncate(static_cast<qsizetype>(firstPage + 1) * kPageSize + kPageSize / 3);
+            break;
+        case MemoDamage::FileCutAtAPage:
+            out.truncate(static_cast<qsizetype>(firstPage + 1) * kPageSize);
+            break;
+        case MemoDamage::ChainEndsEarly:
+            putInt32(out, static_cast<int>(rowOf(firstPage + pages - 2)), 0);
+            break;
+        case MemoDamage::ChainLoops:
+            putInt32(out, static_cast<int>(rowOf(firstPage + pages - 1)), firstPage << 8);
+            break;
+        case MemoDamage::HeaderTooLong:
+            putInt32(out, static_cast<int>(header), int32At(out, header) + 2);
+            break;
+    }
+    return out;
+}
+
+QByteArray jetWithInlineMemoLength(const QByteArray& file, const QString& memoStart, int delta) {
+    const qsizetype at = file.indexOf(ucs2(memoStart));
+    if (at < kMemoHeaderSize) return {};
+    const qsizetype header = at - kMemoHeaderSize;
+    const std::uint32_t head = int32At(file, header);
+    if ((head & kInlineFlag) == 0) return {};
+    QByteArray out = file;
+    putInt32(out, static_cast<int>(header), head + static_cast<std::uint32_t>(delta));
+    return out;
+}
+
+QByteArray jetWithRowPlaceMoved(const QByteArray& file, const QString& inRow, int delta) {
+    const qsizetype at = file.indexOf(ucs2(inRow));
+    if (at < 0) return {};
+    const qsizetype page = at / kPageSize * kPageSize;
+    auto int16At = [&](qsizetype i) {
+        return static_cast<int>(static_cast<unsigned char>(file[i]) |
+                                (static_cast<unsigned char>(file[i + 1]) << 8));
+    };
+    const int rows = int16At(page + kRowCountOffset);
+    int end = kPageSize;  // rows lie from the end of the page down
+    for (int r = 0; r < rows; ++r) {
+        const qsizetype place = page + kRowCountOffset + 2 + 2 * r;
+        const int start = int16At(place) & 0x1fff;
+        if (at >= page + start && at < page + end) {
+            QByteArray out = file;
+            putInt16(out, static_cast<int>(place),
+                     static_cast<std::uint32_t>(int16At(place) + delta));
+            return out;
+        }
+        end = start;
+    }
+    return {};
+}
+
+QByteArray jetWithBytesReplaced(const QByteArray& file, const QByteArray& from,
+                                const QByteArray& to) {
+    const qsizetype at = file.indexOf(from);
+    if (at < 0 || file.indexOf(from, at + 1) >= 0 || from.size() != to.size()) return {};
+    QByteArray out = file;
+    out.replace(at, to.size(), to);
+    return out;
+}
+
+QByteArray jetWithTextReplaced(const QByteArray& file, const QString& from, const QString& to) {
+    return jetWithBytesReplaced(file, ucs2(from), ucs2(to));
+}
+
+QByteArray utf16le(const QString& text) { return ucs2(text); }
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
