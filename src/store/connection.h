@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <cstdint>
 
+#include "store/collation_icu.h"
 #include "store/db_error.h"
 
 struct sqlite3;
@@ -115,8 +116,5 @@ void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QStrin
 
 // The `Data Source` of a connection string.
 QString dataSource(const QString& connectString);
-
-// The application id stamped on files this program creates.
-inline constexpr std::int32_t APPLICATION_ID = 0x41445231;
 
 }  // namespace adr
