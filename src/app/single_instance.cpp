@@ -63,6 +63,10 @@ SingleInstance::SingleInstance(const QString& dataDir, QObject* parent)
     lockFd_ = -1;
 }
 
+QString SingleInstance::socketPathFor(const QString& dataDir) {
+    return baseName(dataDir) + QStringLiteral(".socket");
+}
+
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
     if (lockFd_ >= 0) ::close(lockFd_);

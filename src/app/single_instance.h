@@ -26,6 +26,7 @@ class SingleInstance : public QObject {
     // the request is delivered. Waits at most `timeoutMs`.
     bool askFirstToRaise(int timeoutMs = 3000);
     QString socketPath() const { return base_ + QStringLiteral(".socket"); }
+    static QString socketPathFor(const QString& dataDir);
 
   signals:
     void raiseRequested();
