@@ -55,6 +55,13 @@ std::vector<Stamp> stamps(sqlite3* db) {
 
 char* message(const std::string& text) { return sqlite3_mprintf("%s", text.c_str()); }
 
+// A packed collator version as ICU writes it: 153.120.0.0.
+std::string dotted(std::int64_t packed) {
+    const auto v = static_cast<std::uint32_t>(packed);
+    return std::to_string(v >> 24) + '.' + std::to_string((v >> 16) & 0xff) + '.' +
+           std::to_string((v >> 8) & 0xff) + '.' + std::to_string(v & 0xff);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_kojincollation_init(
@@ -68,11 +75,12 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_kojincollation_ini
             if (s.applicationId != adr::APPLICATION_ID || s.userVersion == version) continue;
             *errorMessage = message(
                 "JAPANESE 照合順序を登録しません: データベース \"" + s.schema +
-                "\" の名前の索引は照合器の版 " + std::to_string(s.userVersion) +
-                " で作られていますが、この ICU の版は " + std::to_string(version) +
-                " です。プログラムで一度開くと索引が作り直されます。 (collator version " +
-                std::to_string(s.userVersion) + " of the file differs from ICU's " +
-                std::to_string(version) + "; open the file once with kojin to rebuild its index)");
+                "\" の名前の索引は照合器の版 " + dotted(s.userVersion) +
+                " で作られていますが、この ICU の照合器は版 " + dotted(version) +
+                " です。プログラムで一度開くと索引が作り直されます。 (the name index was built "
+                "with collator version " +
+                dotted(s.userVersion) + ", ICU's is " + dotted(version) +
+                "; open the file once with kojin to rebuild it)");
             return SQLITE_ERROR;
         }
         void* collator = adr::newCollator();

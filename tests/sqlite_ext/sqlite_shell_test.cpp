@@ -129,13 +129,24 @@ TEST_F(SqliteShell, RefusesANameEqualUnderTheCollation) {
 }
 
 TEST_F(SqliteShell, RefusesToLoadOnAnotherCollatorVersion) {
-    const QString other = QString::number(collatorVersion() ^ 0x0100);
+    const std::int32_t otherVersion = collatorVersion() ^ 0x0100;
+    const QString other = QString::number(otherVersion);
+    const auto dotted = [](std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        return QStringLiteral("%1.%2.%3.%4")
+            .arg(u >> 24)
+            .arg((u >> 16) & 0xff)
+            .arg((u >> 8) & 0xff)
+            .arg(u & 0xff);
+    };
     ASSERT_EQ(sqlite(QStringLiteral("PRAGMA user_version = %1;").arg(other), false).status, 0);
 
     const Ran r = sqlite(QStringLiteral("INSERT INTO 個人2 ( 名前 ) VALUES ( 'ｱｲｳ' );"));
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("照合器の版 %1").arg(other))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QString::number(collatorVersion()))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("照合器の版 %1 で").arg(dotted(otherVersion))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("照合器は版 %1 です").arg(dotted(collatorVersion()))))
+        << r.err.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM 個人2")), QStringList({"6"}));
 
     // The program rebuilds the index and stamps its version; then it loads.
