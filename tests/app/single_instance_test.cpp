@@ -145,6 +145,11 @@ TEST_F(Programs, ASecondStartOnTheSameFolderLeaves) {
     QProcess* third = start("a");
     EXPECT_FALSE(third->waitForFinished(1500));
     EXPECT_EQ(third->state(), QProcess::Running);
+    // ... and it is the one a later start now finds.
+    QProcess* fourth = start("a");
+    ASSERT_TRUE(fourth->waitForFinished(10000));
+    EXPECT_EQ(fourth->exitCode(), 0);
+    EXPECT_EQ(third->state(), QProcess::Running);
     // No file was made by any of them: each still waits on its question.
     EXPECT_EQ(QDir(folder("a")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
