@@ -5,7 +5,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlite3-dev libicu-dev
-  mdbtools-dev libgtest-dev fonts-noto-cjk qt6-translations-l10n xvfb xdotool imagemagick xauth)
+  mdbtools-dev libgtest-dev fonts-noto-cjk qt6-translations-l10n xvfb xdotool imagemagick xauth
+  sqlite3 python3 desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

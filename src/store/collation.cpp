@@ -1,13 +1,10 @@
 #include "store/collation.h"
 
 #include <sqlite3.h>
-#include <unicode/ucol.h>
-#include <unicode/uvernum.h>
 
 #include <QString>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "store/text_fold.h"
@@ -15,27 +12,6 @@
 namespace adr {
 
 namespace {
-
-UCollator* prototype() {
-    static UCollator* collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* c = ucol_open("ja", &status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU collator for ja is not available");
-        ucol_setStrength(c, UCOL_SECONDARY);
-        return c;
-    }();
-    return collator;
-}
-
-int collateUtf8(void* arg, int lenA, const void* a, int lenB, const void* b) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r =
-        ucol_strcollUTF8(static_cast<UCollator*>(arg), static_cast<const char*>(a), lenA,
-                         static_cast<const char*>(b), lenB, &status);
-    return static_cast<int>(r);
-}
-
-void destroyCollator(void* arg) { ucol_close(static_cast<UCollator*>(arg)); }
 
 void deleteFolded(void* p) { delete static_cast<std::u32string*>(p); }
 
@@ -97,31 +73,16 @@ void jaContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 void registerJapanese(sqlite3* db) {
-    UErrorCode status = U_ZERO_ERROR;
-#if U_ICU_VERSION_MAJOR_NUM >= 71
-    UCollator* clone = ucol_clone(prototype(), &status);
-#else
-    UCollator* clone = ucol_safeClone(prototype(), nullptr, nullptr, &status);
-#endif
-    if (U_FAILURE(status)) throw std::runtime_error("cannot clone the ICU collator");
-    sqlite3_create_collation_v2(db, COLLATION_NAME, SQLITE_UTF8, clone, collateUtf8,
-                                destroyCollator);
+    sqlite3_create_collation_v2(db, COLLATION_NAME, SQLITE_UTF8, newCollator(), compareUtf8,
+                                deleteCollator);
     sqlite3_create_function_v2(db, "JA_CONTAINS", 2,
                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                jaContains, nullptr, nullptr, nullptr);
 }
 
 int compareJapanese(QStringView a, QStringView b) {
-    return static_cast<int>(ucol_strcoll(
-        prototype(), reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
-        reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size())));
-}
-
-std::int32_t collatorVersion() {
-    UVersionInfo v;
-    ucol_getVersion(prototype(), v);
-    return static_cast<std::int32_t>((std::uint32_t(v[0]) << 24) | (std::uint32_t(v[1]) << 16) |
-                                     (std::uint32_t(v[2]) << 8) | std::uint32_t(v[3]));
+    return compareUtf16(a.utf16(), static_cast<std::int32_t>(a.size()), b.utf16(),
+                        static_cast<std::int32_t>(b.size()));
 }
 
 }  // namespace adr

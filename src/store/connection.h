@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "store/collation_icu.h"
 #include "store/db_error.h"
 
 struct sqlite3;
@@ -133,8 +134,5 @@ void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QStrin
 
 // The `Data Source` of a connection string.
 QString dataSource(const QString& connectString);
-
-// The application id stamped on files this program creates.
-inline constexpr std::int32_t APPLICATION_ID = 0x41445231;
 
 }  // namespace adr

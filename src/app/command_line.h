@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace adr {
+
+// What the command line asks for. Parsing needs no display and touches no file,
+// so a wrong option ends the program before any window or file is made.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    // Work in the per-user data folder instead of the working directory.
+    bool userData = false;
+    QString error;  // for Action::Error: what was wrong, for the user
+};
+
+// Parses the program's own options; `args` starts with the program's name.
+// Options of the window toolkit (-style, -platform, ...) are left to it.
+CommandLine parseCommandLine(const QStringList& args);
+
+// The arguments as the program got them, before any application object exists.
+QStringList argumentList(int argc, char* argv[]);
+
+QString helpText();
+QString versionText();
+
+// Prints the answer to a command line that does not run the program (help and
+// version to standard output, errors to standard error) and gives the exit status.
+int answerCommandLine(const CommandLine& line);
+
+inline constexpr int EXIT_USAGE = 2;
+
+}  // namespace adr

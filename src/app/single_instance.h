@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace adr {
+
+// One program per data folder. The first program started on a folder holds a
+// lock and listens; a later one asks it to bring its window to the front and
+// leaves. When no lock can be made the program runs anyway: SQLite's own
+// locking still keeps two programs on one file from losing a store.
+class SingleInstance : public QObject {
+    Q_OBJECT
+  public:
+    enum class Role { First, Other, Unguarded };
+
+    // Claims `dataDir`; the lock and the socket live in $XDG_RUNTIME_DIR (else
+    // the temporary folder) under a name made from the folder's canonical path.
+    explicit SingleInstance(const QString& dataDir, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    Role role() const { return role_; }
+    // For Role::Other: asks the first program to come to the front; true once
+    // the request is delivered. Waits at most `timeoutMs`.
+    bool askFirstToRaise(int timeoutMs = 3000);
+    QString socketPath() const { return base_ + QStringLiteral(".socket"); }
+    static QString socketPathFor(const QString& dataDir);
+
+  signals:
+    void raiseRequested();
+
+  private:
+    void listen();
+
+    QString base_;
+    int lockFd_ = -1;
+    Role role_ = Role::Unguarded;
+    QLocalServer* server_ = nullptr;
+};
+
+// Brings the program's window, or the message box it waits on, to the front.
+void raiseProgramWindow();
+
+}  // namespace adr

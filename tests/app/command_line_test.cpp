@@ -1,0 +1,148 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/main_window.h"
+#include "base/messages.h"
+#include "build_paths.h"
+#include "version.h"
+
+namespace adr {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(const QStringList& args) {
+    return parseCommandLine(QStringList{QStringLiteral("kojin")} + args);
+}
+
+struct Case {
+    QStringList args;
+    Action action;
+    bool userData;
+};
+
+TEST(CommandLine, ParsesTheProgramsOptions) {
+    const Case cases[] = {
+        {{}, Action::Run, false},
+        {{"--user-data"}, Action::Run, true},
+        {{"--help"}, Action::Help, false},
+        {{"-h"}, Action::Help, false},
+        {{"--version"}, Action::Version, false},
+        {{"-v"}, Action::Version, false},
+        {{"--user-data", "--version"}, Action::Version, true},
+        // The toolkit's own options are left to QApplication, values included.
+        {{"-style", "fusion", "--user-data"}, Action::Run, true},
+        {{"-platform=offscreen"}, Action::Run, false},
+        {{"--platform", "xcb", "-reverse"}, Action::Run, false},
+        {{"--bogus"}, Action::Error, false},
+        {{"-x"}, Action::Error, false},
+        {{"--user-data=yes"}, Action::Error, false},
+        {{"ADO_個人.MDB"}, Action::Error, false},
+        {{"-reverse=1"}, Action::Error, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.args);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(line.action, c.action) << args;
+        if (c.action != Action::Error) {
+            EXPECT_EQ(line.userData, c.userData) << args;
+        }
+        EXPECT_EQ(line.error.isEmpty(), c.action != Action::Error) << args;
+    }
+}
+
+TEST(CommandLine, NamesWhatIsWrong) {
+    EXPECT_EQ(parse({"--bogus"}).error, QStringLiteral("不明なオプションです: --bogus"));
+    EXPECT_EQ(parse({"a", "b"}).error, QStringLiteral("余分な引数があります: a b"));
+}
+
+TEST(CommandLine, HelpListsEveryOptionInJapanese) {
+    const QString help = helpText();
+    EXPECT_TRUE(help.startsWith(QStringLiteral("使い方: kojin [オプション]")))
+        << help.toStdString();
+    for (const char* option : {"--user-data", "-h, --help", "-v, --version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(help.contains(QStringLiteral("利用者ごとのデータフォルダー")));
+    EXPECT_TRUE(help.contains(QLatin1String(APP_ID)));
+}
+
+TEST(CommandLine, VersionIsTheCaptionsNameAndVersion) {
+    const QString caption =
+        versionCaption(APP_TITLE(), VERSION_MAJOR, VERSION_MINOR, VERSION_REVISION);
+    EXPECT_TRUE(versionText().startsWith(caption + QLatin1Char(' ')))
+        << versionText().toStdString();
+    EXPECT_TRUE(versionText().contains(QStringLiteral(ADR_PROJECT_VERSION)));
+}
+
+// The built program, with no display of any kind, in an empty folder.
+struct Ran {
+    int status = -1;
+    QString out, err;
+};
+
+class ProgramWithoutDisplay : public ::testing::Test {
+  protected:
+    Ran kojin(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral(ADR_PROGRAM_PATH), args);
+        Ran r;
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QStringList entries(const QTemporaryDir& d) const {
+        return QDir(d.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir work, home;
+};
+
+TEST_F(ProgramWithoutDisplay, AnswersHelpAndVersion) {
+    const Ran help = kojin({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("使い方: kojin"))) << help.out.toStdString();
+    // The per-user folder it names follows XDG_DATA_HOME.
+    EXPECT_TRUE(help.out.contains(QStringLiteral("~/data/") + QLatin1String(APP_ID)))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--version")));
+    const Ran version = kojin({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, versionText());
+    EXPECT_TRUE(entries(work).isEmpty());
+}
+
+TEST_F(ProgramWithoutDisplay, UnknownOptionEndsWithStatusTwoTouchingNothing) {
+    for (const QStringList& args :
+         {QStringList{"--bogus"}, QStringList{"--user-data", "--bogus"}, QStringList{"extra"}}) {
+        const Ran r = kojin(args);
+        EXPECT_EQ(r.status, EXIT_USAGE) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("kojin: ")));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("kojin --help"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(kojin({QStringLiteral("--bogus")}).err,
+              QStringLiteral("kojin: 不明なオプションです: --bogus\n"
+                             "詳しくは kojin --help を見てください。\n"));
+    EXPECT_TRUE(entries(work).isEmpty());
+    EXPECT_TRUE(entries(home).isEmpty()) << entries(home).join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace adr
