@@ -1,36 +1,99 @@
 #include "screens/list/extraction_scan.h"
 
+#include <sched.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
-#include "screens/list/prepared_statement.h"
 #include "store/connection.h"
+#include "store/db_error.h"
 #include "store/schema.h"
+#include "store/word_match.h"
 
 namespace adr {
 
 namespace {
 
 constexpr std::int64_t kRowsPerThread = 25000;
-constexpr int kMaxThreads = 8;
+constexpr int kMaxThreads = 32;
 constexpr int kChunksPerThread = 4;
 
-QString chunkStatement(const QString& table, const ListCondition& condition) {
+// The rows are matched here rather than by a function in the statement: one
+// pass per row over its three texts, read where SQLite keeps them.
+QString chunkStatement(const QString& table) {
     return QStringLiteral(
-               "SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND (%2) ORDER BY rowid ;")
-        .arg(ident(table), condition.sql);
+               "SELECT rowid, 名前, 電話, 内容 FROM %1 WHERE rowid BETWEEN ? AND ? ORDER BY rowid "
+               ";")
+        .arg(ident(table));
 }
 
-void scanChunk(PreparedStatement& statement, const ListCondition& condition, RowidRange chunk,
-               std::vector<std::int64_t>& out) {
-    QVariantList params{QVariant::fromValue<qlonglong>(chunk.first),
-                        QVariant::fromValue<qlonglong>(chunk.last)};
-    params += condition.params;
-    PreparedStatement::Run run(statement, params);
-    while (run.next()) out.push_back(run.int64(0));
+WordMatch matcherFor(const ListCondition& condition) {
+    std::vector<std::string> words;
+    words.reserve(static_cast<size_t>(condition.words.size()));
+    for (const QString& w : condition.words) words.push_back(w.toStdString());
+    return WordMatch(words, condition.anyWord);
+}
+
+class Scan {
+  public:
+    Scan(Connection& c, const QString& sql) : file_(c.file()) {
+        sqlite3* db = c.handle();
+        if (!db) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()),
+                                          &stmt_, nullptr);
+        if (rc != SQLITE_OK) fail(db);
+    }
+    ~Scan() { sqlite3_finalize(stmt_); }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+    void run(WordMatch& match, RowidRange chunk, std::vector<std::int64_t>& out) {
+        sqlite3_reset(stmt_);
+        sqlite3_bind_int64(stmt_, 1, chunk.first);
+        sqlite3_bind_int64(stmt_, 2, chunk.last);
+        std::string_view columns[3];
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            for (int c = 0; c < 3; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c + 1));
+                if (!text && sqlite3_column_type(stmt_, c + 1) != SQLITE_NULL) text = "";
+                columns[c] =
+                    text ? std::string_view(text,
+                                            static_cast<size_t>(sqlite3_column_bytes(stmt_, c + 1)))
+                         : std::string_view();
+            }
+            if (match.matchesRow(columns, 3)) out.push_back(sqlite3_column_int64(stmt_, 0));
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3* db = sqlite3_db_handle(stmt_);
+            sqlite3_reset(stmt_);
+            fail(db);
+        }
+        // No read lock outlives the chunk.
+        sqlite3_reset(stmt_);
+    }
+
+  private:
+    [[noreturn]] void fail(sqlite3* db) const {
+        throw DbError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), file_);
+    }
+
+    sqlite3_stmt* stmt_ = nullptr;
+    QString file_;
+};
+
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::vector<RowidRange> cut(RowidRange range, int pieces) {
@@ -52,21 +115,23 @@ std::vector<RowidRange> cut(RowidRange range, int pieces) {
 }  // namespace
 
 int scanThreadsFor(std::int64_t rows) {
-    const auto hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const auto wanted =
         static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerThread, 1, kMaxThreads));
-    return std::min(wanted, hardware);
+    // The processors this process may run on, not the machine's.
+    return std::min(wanted, usableProcessors());
 }
 
 std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectString,
                                       const QString& table, const ListCondition& condition,
                                       RowidRange range, int threads) {
     std::vector<std::int64_t> matches;
-    if (range.isEmpty()) return matches;
-    const QString sql = chunkStatement(table, condition);
+    if (range.isEmpty() || condition.words.isEmpty()) return matches;
+    const QString sql = chunkStatement(table);
+    const WordMatch prototype = matcherFor(condition);
     if (threads <= 1) {
-        PreparedStatement statement(own, sql);
-        scanChunk(statement, condition, range, matches);
+        Scan scan(own, sql);
+        WordMatch match(prototype);
+        scan.run(match, range, matches);
         return matches;
     }
 
@@ -81,9 +146,10 @@ std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectStr
             Connection c = Connection::open(connectString);
             // A scan reads each page once: a page cache would only hold memory.
             c.execute(QStringLiteral("PRAGMA cache_size = -256"));
-            PreparedStatement statement(c, sql);
+            Scan scan(c, sql);
+            WordMatch match(prototype);
             for (size_t k; !failed && (k = nextChunk++) < chunks.size();)
-                scanChunk(statement, condition, chunks[k], found[k]);
+                scan.run(match, chunks[k], found[k]);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(errorLock);
             if (!error) error = std::current_exception();
