@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -47,11 +48,12 @@ std::vector<adr::RowidRange> cut(adr::RowidRange range, int pieces) {
 }
 
 // The same scan on plain SQLite: SQLite's own byte search, no folding.
+// With `function` JA_CONTAINS instead of instr: the statement the extraction ran before.
 double sqliteFloor(const QString& file, const QStringList& words, bool any, adr::RowidRange range,
-                   int threads, long& hits) {
+                   int threads, long& hits, const QString& function = QStringLiteral("instr")) {
     QStringList groups;
     for (qsizetype i = 0; i < words.size(); ++i)
-        groups << QStringLiteral("( instr(名前, ?) OR instr(電話, ?) OR instr(内容, ?) )");
+        groups << QStringLiteral("( %1(名前, ?) OR %1(電話, ?) OR %1(内容, ?) )").arg(function);
     const QByteArray sql =
         QStringLiteral("SELECT rowid FROM \"個人2\" WHERE rowid BETWEEN ? AND ? AND (%1) ;")
             .arg(groups.join(any ? QStringLiteral(" OR ") : QStringLiteral(" AND ")))
@@ -67,8 +69,10 @@ double sqliteFloor(const QString& file, const QStringList& words, bool any, adr:
         check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
                               nullptr),
               db, "open");
-        sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size = -256; PRAGMA mmap_size = 2147418112", nullptr,
+                     nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
+        adr::registerJapanese(db);
         check(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), db, "prepare");
         long mine = 0;
         for (size_t k; (k = next++) < chunks.size();) {
@@ -79,7 +83,9 @@ double sqliteFloor(const QString& file, const QStringList& words, bool any, adr:
                 for (int c = 0; c < 3; ++c)
                     sqlite3_bind_text(s, static_cast<int>(3 + 3 * i) + c, utf8[i].constData(),
                                       static_cast<int>(utf8[i].size()), SQLITE_STATIC);
-            while (sqlite3_step(s) == SQLITE_ROW) ++mine;
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) ++mine;
+            check(rc, db, "step");
         }
         sqlite3_finalize(s);
         sqlite3_close(db);
@@ -137,6 +143,14 @@ void dropFromCache(const QString& file) {
     ::close(fd);
 }
 
+// CPU time of the whole process so far (all threads), in ms.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 struct Probe {
     const char* level;
     const char* kind;
@@ -151,18 +165,20 @@ int usableProcessors() {
 }
 
 void printHeader() {
-    std::printf("%-34s %8s %9s %9s %9s %7s %9s %7s %9s\n", "extraction", "hits", "median", "p95",
-                "sqlite", "p95/sq", "memchr", "p95/mc", "target");
+    std::printf("%-34s %8s %9s %9s %9s %9s %7s %9s %7s %9s %9s\n", "extraction", "hits", "median",
+                "p95", "before", "sqlite", "p95/sq", "memchr", "p95/mc", "cpu", "target");
 }
 
-void printLine(const std::string& what, long rows, long hits, const Stats& s, double sqlite,
-               double mem, double target) {
+void printLine(const std::string& what, long rows, long hits, const Stats& s, double old,
+               double sqlite, double mem, double cpu, double target) {
     char rate[32], tgt[32] = "";
-    std::snprintf(rate, sizeof rate, "%.2f%%", 100.0 * static_cast<double>(hits) / static_cast<double>(rows));
+    std::snprintf(rate, sizeof rate, "%.2f%%",
+                  100.0 * static_cast<double>(hits) / static_cast<double>(rows));
     if (target > 0)
         std::snprintf(tgt, sizeof tgt, "%s%.0f", s.p95 <= target ? "ok <=" : "MISS >", target);
-    std::printf("%-34s %8s %7.1fms %7.1fms %7.1fms %7.1f %7.1fms %7.1f %9s\n", what.c_str(), rate,
-                s.median, s.p95, sqlite, s.p95 / sqlite, mem, s.p95 / mem, tgt);
+    std::printf("%-34s %8s %7.1fms %7.1fms %7.0fms %7.1fms %7.1f %7.1fms %7.1f %7.0fms %9s\n",
+                what.c_str(), rate, s.median, s.p95, old, sqlite, s.p95 / sqlite, mem, s.p95 / mem,
+                cpu, tgt);
     std::fflush(stdout);
 }
 
@@ -173,6 +189,7 @@ int main(int argc, char** argv) {
     long rows = 0;
     int runs = 11;
     bool many = false;
+    bool floors = true;
     QString dataDir =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("list-bench-data"));
     const QStringList args = QCoreApplication::arguments();
@@ -185,6 +202,8 @@ int main(int argc, char** argv) {
             dataDir = QDir(args[++i]).absolutePath();
         else if (args[i] == QLatin1String("--many"))
             many = true;
+        else if (args[i] == QLatin1String("--no-floor"))  // for profiling the scan alone
+            floors = false;
         else
             rows = -1;
     }
@@ -211,19 +230,32 @@ int main(int argc, char** argv) {
     const adr::RowidRange range{1, list.storedCount()};
 
     const auto measure = [&](const std::string& what, const QStringList& words, bool any, int times,
-                             double target) {
+                             double target, bool before = true) {
         const adr::ListCondition c = conditionOf(words, any);
-        std::vector<double> t, sq;
+        std::vector<double> t, sq, cpu;
         long hits = 0, sqliteHits = 0;
         for (int r = 0; r < times; ++r) {
             list.refresh({});  // the next extraction scans again
+            const double cpu0 = cpuMs();
             const auto start = Clock::now();
             list.refresh(c);
             t.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpu0);
             hits = list.size();
-            sq.push_back(sqliteFloor(adr::DB_FILE, words, any, range, threads, sqliteHits));
+            if (floors)
+                sq.push_back(sqliteFloor(adr::DB_FILE, words, any, range, threads, sqliteHits));
         }
-        printLine(what, rows, hits, stats(t), stats(sq).median, memFloor, target);
+        double old = 0;
+        if (floors && before) {
+            long oldHits = 0;
+            old = sqliteFloor(adr::DB_FILE, words, any, range, threads, oldHits,
+                              QStringLiteral("JA_CONTAINS"));
+            if (oldHits != hits) std::printf("  MISMATCH: the statement finds %ld rows\n", oldHits);
+        }
+        printLine(what, rows, hits, stats(t), old, floors ? stats(sq).median : 0, memFloor,
+                  stats(cpu).median, target);
+        if (floors && sqliteHits != hits)
+            std::printf("  (instr finds %ld rows: it does not fold)\n", sqliteHits);
     };
 
     const std::vector<Probe> probes = {
@@ -252,7 +284,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n; ++i)
                 words << person(rng() % static_cast<std::uint64_t>(rows)).name.left(6);
             measure(std::to_string(n) + " words joined by |", words, true, std::min(runs, 5),
-                    n == 200 ? 1000 : -1);
+                    n == 200 ? 1000 : -1, rows <= 100000 && n <= 30);
         }
     }
 

@@ -126,12 +126,25 @@ std::vector<std::string> cluesFor(const std::u32string& folded) {
     return clues;
 }
 
-bool holdsAny(std::string_view text, const std::vector<std::string>& clues) {
-    for (const std::string& c : clues) {
-        if (c.size() == 1 ? std::memchr(text.data(), c[0], text.size()) != nullptr
-                          : memmem(text.data(), text.size(), c.data(), c.size()) != nullptr)
-            return true;
+// The first place of `needle` in [p, end), or null. The texts are short: memmem's
+// set-up per call costs more than it saves, while memchr on the needle's last
+// byte (in UTF-8 a continuation byte, spread over 64 values) skips most of them.
+const char* findBytes(const char* p, const char* end, std::string_view needle) {
+    const size_t m = needle.size();
+    if (static_cast<size_t>(end - p) < m) return nullptr;
+    const char last = needle[m - 1];
+    for (const char* at = p + m - 1; at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, last, static_cast<size_t>(end - at)));
+        if (!at) return nullptr;
+        const char* start = at - (m - 1);
+        if (std::memcmp(start, needle.data(), m - 1) == 0) return start;
     }
+    return nullptr;
+}
+
+bool holdsAny(std::string_view text, const std::vector<std::string>& clues) {
+    for (const std::string& c : clues)
+        if (findBytes(text.data(), text.data() + text.size(), c)) return true;
     return false;
 }
 
@@ -146,8 +159,7 @@ bool holdsLiteral(std::string_view text, std::string_view word) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (static_cast<size_t>(end - p) >= word.size()) {
-        const auto* hit = static_cast<const char*>(
-            memmem(p, static_cast<size_t>(end - p), word.data(), word.size()));
+        const char* hit = findBytes(p, end, word);
         if (!hit) return false;
         if (!soundMarkAt(hit + word.size(), end)) return true;
         p = hit + 1;

@@ -24,12 +24,33 @@ constexpr std::int64_t kRowsPerThread = 25000;
 constexpr int kMaxThreads = 32;
 constexpr int kChunksPerThread = 4;
 
-// The rows are matched here rather than by a function in the statement: one
-// pass per row over its three texts, read where SQLite keeps them.
+constexpr const char* kMatchType = "adr-word-match";
+
+// One call per row with all three texts: the words are matched by the program,
+// the statement only reads the rows. The texts are taken as SQLite holds them
+// (as blobs: no terminating copy).
+void matchRow(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* match = static_cast<WordMatch*>(sqlite3_value_pointer(argv[0], kMatchType));
+    if (!match) {
+        sqlite3_result_error(ctx, "no word match bound", -1);
+        return;
+    }
+    std::string_view columns[3];
+    const int count = std::min(argc - 1, 3);
+    for (int c = 0; c < count; ++c) {
+        sqlite3_value* v = argv[c + 1];
+        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+        const auto* text = static_cast<const char*>(sqlite3_value_blob(v));
+        columns[c] =
+            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+    sqlite3_result_int(ctx, match->matchesRow(columns, count) ? 1 : 0);
+}
+
 QString chunkStatement(const QString& table) {
     return QStringLiteral(
-               "SELECT rowid, 名前, 電話, 内容 FROM %1 WHERE rowid BETWEEN ? AND ? ORDER BY rowid "
-               ";")
+               "SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND "
+               "adr_match_row(?, 名前, 電話, 内容) ORDER BY rowid ;")
         .arg(ident(table));
 }
 
@@ -45,9 +66,12 @@ class Scan {
     Scan(Connection& c, const QString& sql) : file_(c.file()) {
         sqlite3* db = c.handle();
         if (!db) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+        int rc = sqlite3_create_function_v2(db, "adr_match_row", 4, SQLITE_UTF8, nullptr, matchRow,
+                                            nullptr, nullptr, nullptr);
         const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()),
-                                          &stmt_, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_,
+                                    nullptr);
         if (rc != SQLITE_OK) fail(db);
     }
     ~Scan() { sqlite3_finalize(stmt_); }
@@ -58,19 +82,10 @@ class Scan {
         sqlite3_reset(stmt_);
         sqlite3_bind_int64(stmt_, 1, chunk.first);
         sqlite3_bind_int64(stmt_, 2, chunk.last);
-        std::string_view columns[3];
+        sqlite3_bind_pointer(stmt_, 3, &match, kMatchType, nullptr);
         int rc;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            for (int c = 0; c < 3; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c + 1));
-                if (!text && sqlite3_column_type(stmt_, c + 1) != SQLITE_NULL) text = "";
-                columns[c] =
-                    text ? std::string_view(text,
-                                            static_cast<size_t>(sqlite3_column_bytes(stmt_, c + 1)))
-                         : std::string_view();
-            }
-            if (match.matchesRow(columns, 3)) out.push_back(sqlite3_column_int64(stmt_, 0));
-        }
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+            out.push_back(sqlite3_column_int64(stmt_, 0));
         if (rc != SQLITE_DONE) {
             sqlite3* db = sqlite3_db_handle(stmt_);
             sqlite3_reset(stmt_);
@@ -146,6 +161,8 @@ std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectStr
             Connection c = Connection::open(connectString);
             // A scan reads each page once: a page cache would only hold memory.
             c.execute(QStringLiteral("PRAGMA cache_size = -256"));
+            // Pages read through a mapping of the file: no read call and no copy per page.
+            c.execute(QStringLiteral("PRAGMA mmap_size = 2147418112"));
             Scan scan(c, sql);
             WordMatch match(prototype);
             for (size_t k; !failed && (k = nextChunk++) < chunks.size();)
