@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     const std::vector<Probe> probes = {
         {"0.1%", "kanji", QStringLiteral("藤太")}, {"0.1%", "kana", QStringLiteral("ヌネ")},
         {"0.1%", "latin", QStringLiteral("kq")},   {"1%", "kanji", QStringLiteral("花子")},
-        {"1%", "kana", QStringLiteral("ヌ・")},    {"1%", "latin", QStringLiteral("smith")},
+        {"1%", "kana", QStringLiteral("・ヌ")},    {"1%", "latin", QStringLiteral("smith")},
         {"10%", "kanji", QStringLiteral("港区")},  {"10%", "kana", QStringLiteral("みなとみらい")},
         {"10%", "latin", QStringLiteral("son")},
     };

@@ -25,7 +25,8 @@ class Spellings {
         std::vector<std::pair<char32_t, char32_t>> pairs;  // (first folded, source)
         pairs.reserve(0x10000 + 64);
         for (char32_t c = 0; c < 0x10000; ++c) pairs.emplace_back(foldedFirst(c), c);
-        for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+        // Beyond the BMP only plane 1 holds letters with case.
+        for (char32_t c = 0x10000; c < 0x20000; ++c) {
             const char32_t f = foldedFirst(c);
             if (f != c) pairs.emplace_back(f, c);
         }

@@ -106,6 +106,10 @@ TEST(WordMatch, ManyWordsDecideAsFewDo) {
     EXPECT_TRUE(matchRow(words, false, {all}));
     all.replace(all.find("ｶﾞ"), std::string("ｶﾞ").size(), "ｶ");
     EXPECT_FALSE(matchRow(words, false, {all}));
+    // A bare kana is not found inside its voiced form on the shared walk either.
+    words.back() = "か";
+    EXPECT_FALSE(matchRow(words, true, {std::string("ｶﾞ"), std::string("が")}));
+    EXPECT_TRUE(matchRow(words, true, {std::string("ｶﾞか")}));
     words.push_back("");
     EXPECT_TRUE(matchRow(words, true, {std::string("z")}));
     EXPECT_FALSE(matchRow(words, true, {std::nullopt}));
