@@ -98,32 +98,44 @@ bool isLiteral(std::string_view word) {
     return again == word;  // a malformed word is decoded; only a well-formed one is its bytes
 }
 
-// Latin letters from the rarest in running text to the most common.
+// Latin letters from the rarest in running text to the most common; other
+// characters count as common.
 int asciiRarity(char32_t c) {
     static constexpr std::string_view order = "zqxjkvbpygfwmucldrhsnioate";
     const size_t at = order.find(static_cast<char>(c));
-    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+    return at == std::string_view::npos ? 100 : static_cast<int>(at) + 1;
 }
 
-// The spellings of the word's most telling character: a folded text holding the
-// word holds one of them. Empty when no character narrows the search.
-std::vector<std::string> cluesFor(const std::u32string& folded) {
-    std::vector<char32_t> best;
-    int bestCost = 0;
+// The spellings of the word's two most telling characters: a folded text
+// holding the word holds one spelling of each. Empty when no character narrows
+// the search.
+std::vector<std::vector<std::string>> cluesFor(const std::u32string& folded) {
+    struct Candidate {
+        int cost;
+        char32_t c;
+        std::vector<char32_t> from;
+    };
+    std::vector<Candidate> candidates;
     for (const char32_t c : folded) {
         if (isSoundMark(c)) continue;  // it may come from inside a voiced kana
+        if (std::any_of(candidates.begin(), candidates.end(),
+                        [c](const Candidate& k) { return k.c == c; }))
+            continue;
         std::vector<char32_t> from = spellings().of(c);
         if (from.empty() || from.size() > kMaxClues) continue;
         const bool ascii =
             std::any_of(from.begin(), from.end(), [](char32_t s) { return s < 0x80; });
         const int cost = ascii ? 1000 + asciiRarity(c) : static_cast<int>(from.size());
-        if (best.empty() || cost < bestCost) {
-            best = std::move(from);
-            bestCost = cost;
-        }
+        candidates.push_back({cost, c, std::move(from)});
     }
-    std::vector<std::string> clues;
-    for (const char32_t c : best) clues.push_back(utf8Of(c));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    std::vector<std::vector<std::string>> clues;
+    for (size_t k = 0; k < std::min<size_t>(2, candidates.size()); ++k) {
+        std::vector<std::string> set;
+        for (const char32_t c : candidates[k].from) set.push_back(utf8Of(c));
+        clues.push_back(std::move(set));
+    }
     return clues;
 }
 
@@ -249,7 +261,9 @@ bool WordMatch::occurs(size_t index, const std::string_view* columns, int count)
             if (holdsLiteral(text, w.literal)) return true;
             continue;
         }
-        if (!w.clues.empty() && !holdsAny(text, w.clues)) continue;
+        if (!std::all_of(w.clues.begin(), w.clues.end(),
+                         [text](const auto& set) { return holdsAny(text, set); }))
+            continue;
         if (containsFolded(folded(columns, c), w.folded)) return true;
     }
     return false;

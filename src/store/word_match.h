@@ -33,8 +33,9 @@ class WordMatch {
   private:
     struct Word {
         std::u32string folded;
-        std::string literal;             // not empty: matched byte for byte
-        std::vector<std::string> clues;  // a column lacking all of them cannot hold the word
+        std::string literal;  // not empty: matched byte for byte
+        // A column lacking every spelling of one of these sets cannot hold the word.
+        std::vector<std::vector<std::string>> clues;
     };
     struct Folded;
 
