@@ -265,10 +265,12 @@ int main(int argc, char** argv) {
         {"10%", "kanji", QStringLiteral("港区")},  {"10%", "kana", QStringLiteral("みなとみらい")},
         {"10%", "latin", QStringLiteral("son")},
     };
+    // One word: 300 ms on two cores, 100 ms on every core of the machine.
+    const double oneWordTarget = usableProcessors() > 2 ? 100 : 300;
     printHeader();
     for (const Probe& p : probes)
         measure(std::string(p.level) + " " + p.kind + " " + p.word.toStdString(), {p.word}, false,
-                runs, 300);
+                runs, oneWordTarget);
     const QStringList three[] = {
         {QStringLiteral("藤太"), QStringLiteral("ﾇﾈ"), QStringLiteral("SMITH")},
         {QStringLiteral("花子"), QStringLiteral("みなとみらい"), QStringLiteral("kq")},
