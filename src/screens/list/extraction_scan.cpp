@@ -35,12 +35,15 @@ void matchRow(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_error(ctx, "no word match bound", -1);
         return;
     }
+    // A file stored in UTF-16 holds other bytes: there the texts are converted.
+    const bool utf8File = sqlite3_user_data(ctx) != nullptr;
     std::string_view columns[3];
     const int count = std::min(argc - 1, 3);
     for (int c = 0; c < count; ++c) {
         sqlite3_value* v = argv[c + 1];
         if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-        const auto* text = static_cast<const char*>(sqlite3_value_blob(v));
+        const auto* text = utf8File ? static_cast<const char*>(sqlite3_value_blob(v))
+                                    : reinterpret_cast<const char*>(sqlite3_value_text(v));
         columns[c] =
             std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)));
     }
@@ -61,12 +64,26 @@ WordMatch matcherFor(const ListCondition& condition) {
     return WordMatch(words, condition.anyWord);
 }
 
+bool isUtf8File(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        const auto* e = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        utf8 = e && std::string_view(e) == "UTF-8";
+    }
+    sqlite3_finalize(s);
+    return utf8;
+}
+
 class Scan {
   public:
     Scan(Connection& c, const QString& sql) : file_(c.file()) {
         sqlite3* db = c.handle();
         if (!db) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
-        int rc = sqlite3_create_function_v2(db, "adr_match_row", 4, SQLITE_UTF8, nullptr, matchRow,
+        static char utf8Marker;
+        int rc = sqlite3_create_function_v2(db, "adr_match_row", 4, SQLITE_UTF8,
+                                            isUtf8File(db) ? &utf8Marker : nullptr, matchRow,
                                             nullptr, nullptr, nullptr);
         const QByteArray utf8 = sql.toUtf8();
         if (rc == SQLITE_OK)
