@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     int runs = 11;
     bool many = false;
     bool floors = true;
+    QString only;
     QString dataDir =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("list-bench-data"));
     const QStringList args = QCoreApplication::arguments();
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
             many = true;
         else if (args[i] == QLatin1String("--no-floor"))  // for profiling the scan alone
             floors = false;
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())  // words joined by |
+            only = args[++i];
         else
             rows = -1;
     }
@@ -268,6 +271,10 @@ int main(int argc, char** argv) {
     // One word: 300 ms on two cores, 100 ms on every core of the machine.
     const double oneWordTarget = usableProcessors() > 2 ? 100 : 300;
     printHeader();
+    if (!only.isEmpty()) {
+        measure(only.toStdString(), only.split(QLatin1Char('|')), true, runs, 300);
+        return 0;
+    }
     for (const Probe& p : probes)
         measure(std::string(p.level) + " " + p.kind + " " + p.word.toStdString(), {p.word}, false,
                 runs, oneWordTarget);

@@ -150,7 +150,10 @@ const char* findBytes(const char* p, const char* end, std::string_view needle) {
         at = static_cast<const char*>(std::memchr(at, last, static_cast<size_t>(end - at)));
         if (!at) return nullptr;
         const char* start = at - (m - 1);
-        if (std::memcmp(start, needle.data(), m - 1) == 0) return start;
+        // The needles are a few bytes long: compared in place, not by a call.
+        size_t k = 0;
+        while (k + 1 < m && start[k] == needle[k]) ++k;
+        if (k + 1 >= m) return start;
     }
     return nullptr;
 }
