@@ -106,37 +106,28 @@ inline char32_t* put(char32_t cp, char32_t* out, const FoldTable& t) {
 
 }  // namespace
 
-void foldUtf8(std::string_view s, std::u32string& out) {
+size_t foldUtf8Into(std::string_view s, char32_t* out) {
     const FoldTable& t = table();
-    // The extraction folds every column of every row: write in place. Each byte
-    // starts at most one code point, and a code point folds to at most two.
-    if (out.size() < 2 * s.size()) out.resize(2 * s.size());
-    char32_t* o = out.data();
+    char32_t* o = out;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
-    while (p < end) {
-        char32_t cp;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            cp = b;
-            p += 1;
-        } else if ((b >> 5) == 0x6 && end - p >= 2) {
-            cp = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-            p += 2;
-        } else if ((b >> 4) == 0xE && end - p >= 3) {
-            cp = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-            p += 3;
-        } else if ((b >> 3) == 0x1E && end - p >= 4) {
-            cp = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
-                 (p[3] & 0x3Fu);
-            p += 4;
-        } else {
-            cp = 0xFFFD;
-            p += 1;
-        }
-        o = put(cp, o, t);
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
+    while (p < end) o = put(decodeUtf8(p, end), o, t);
+    return static_cast<size_t>(o - out);
+}
+
+void foldUtf8(std::string_view s, std::u32string& out) {
+    // Each byte starts at most one code point, and a code point folds to at most two.
+    if (out.size() < 2 * s.size()) out.resize(2 * s.size());
+    out.resize(foldUtf8Into(s, out.data()));
+}
+
+char32_t foldedFirst(char32_t c) {
+    if (c < 0x10000) return static_cast<char32_t>(table().entry[c] & 0xFFFF);
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+bool foldsToItselfAlone(char32_t c) {
+    return c < 0x10000 && table().entry[c] == static_cast<std::uint32_t>(c);
 }
 
 std::u32string foldText(QStringView text) {

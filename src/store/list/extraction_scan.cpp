@@ -1,36 +1,132 @@
 #include "store/list/extraction_scan.h"
 
+#include <sched.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "store/connection.h"
+#include "store/db_error.h"
 #include "store/prepared_statement.h"
 #include "store/schema.h"
+#include "store/word_match.h"
 
 namespace adr {
 
 namespace {
 
 constexpr std::int64_t kRowsPerThread = 25000;
-constexpr int kMaxThreads = 8;
+constexpr int kMaxThreads = 32;
 constexpr int kChunksPerThread = 4;
 
-QString chunkStatement(const QString& table, const ListCondition& condition) {
-    return QStringLiteral(
-               "SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND (%2) ORDER BY rowid ;")
-        .arg(ident(table), condition.sql);
+constexpr const char* kMatchType = "adr-word-match";
+
+// One call per row with all three texts: the words are matched by the program,
+// the statement only reads the rows. The texts are taken as SQLite holds them
+// (as blobs: no terminating copy).
+void matchRow(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* match = static_cast<WordMatch*>(sqlite3_value_pointer(argv[0], kMatchType));
+    if (!match) {
+        sqlite3_result_error(ctx, "no word match bound", -1);
+        return;
+    }
+    // A file stored in UTF-16 holds other bytes: there the texts are converted.
+    const bool utf8File = sqlite3_user_data(ctx) != nullptr;
+    std::string_view columns[3];
+    const int count = std::min(argc - 1, 3);
+    for (int c = 0; c < count; ++c) {
+        sqlite3_value* v = argv[c + 1];
+        if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+        const auto* text = utf8File ? static_cast<const char*>(sqlite3_value_blob(v))
+                                    : reinterpret_cast<const char*>(sqlite3_value_text(v));
+        columns[c] =
+            std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+    sqlite3_result_int(ctx, match->matchesRow(columns, count) ? 1 : 0);
 }
 
-void scanChunk(PreparedStatement& statement, const ListCondition& condition, RowidRange chunk,
-               std::vector<std::int64_t>& out) {
-    QVariantList params{QVariant::fromValue<qlonglong>(chunk.first),
-                        QVariant::fromValue<qlonglong>(chunk.last)};
-    params += condition.params;
-    PreparedStatement::Run run(statement, params);
-    while (run.next()) out.push_back(run.int64(0));
+QString chunkStatement(const QString& table) {
+    return QStringLiteral(
+               "SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ? AND "
+               "adr_match_row(?, 名前, 電話, 内容) ORDER BY rowid ;")
+        .arg(ident(table));
+}
+
+WordMatch matcherFor(const ListCondition& condition) {
+    std::vector<std::string> words;
+    words.reserve(static_cast<size_t>(condition.words.size()));
+    for (const QString& w : condition.words) words.push_back(w.toStdString());
+    return WordMatch(words, condition.anyWord);
+}
+
+bool isUtf8File(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        const auto* e = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        utf8 = e && std::string_view(e) == "UTF-8";
+    }
+    sqlite3_finalize(s);
+    return utf8;
+}
+
+class Scan {
+  public:
+    Scan(Connection& c, const QString& sql) : file_(c.file()) {
+        sqlite3* db = c.handle();
+        if (!db) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+        static char utf8Marker;
+        int rc = sqlite3_create_function_v2(db, "adr_match_row", 4, SQLITE_UTF8,
+                                            isUtf8File(db) ? &utf8Marker : nullptr, matchRow,
+                                            nullptr, nullptr, nullptr);
+        const QByteArray utf8 = sql.toUtf8();
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_,
+                                    nullptr);
+        if (rc != SQLITE_OK) fail(db);
+    }
+    ~Scan() { sqlite3_finalize(stmt_); }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+    void run(WordMatch& match, RowidRange chunk, std::vector<std::int64_t>& out) {
+        sqlite3_reset(stmt_);
+        sqlite3_bind_int64(stmt_, 1, chunk.first);
+        sqlite3_bind_int64(stmt_, 2, chunk.last);
+        sqlite3_bind_pointer(stmt_, 3, &match, kMatchType, nullptr);
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+            out.push_back(sqlite3_column_int64(stmt_, 0));
+        if (rc != SQLITE_DONE) {
+            sqlite3* db = sqlite3_db_handle(stmt_);
+            sqlite3_reset(stmt_);
+            fail(db);
+        }
+        // No read lock outlives the chunk.
+        sqlite3_reset(stmt_);
+    }
+
+  private:
+    [[noreturn]] void fail(sqlite3* db) const {
+        throw DbError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), file_);
+    }
+
+    sqlite3_stmt* stmt_ = nullptr;
+    QString file_;
+};
+
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::vector<RowidRange> cut(RowidRange range, int pieces) {
@@ -52,21 +148,23 @@ std::vector<RowidRange> cut(RowidRange range, int pieces) {
 }  // namespace
 
 int scanThreadsFor(std::int64_t rows) {
-    const auto hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const auto wanted =
         static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerThread, 1, kMaxThreads));
-    return std::min(wanted, hardware);
+    // The processors this process may run on, not the machine's.
+    return std::min(wanted, usableProcessors());
 }
 
 std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectString,
                                       const QString& table, const ListCondition& condition,
                                       RowidRange range, int threads) {
     std::vector<std::int64_t> matches;
-    if (range.isEmpty()) return matches;
-    const QString sql = chunkStatement(table, condition);
+    if (range.isEmpty() || condition.words.isEmpty()) return matches;
+    const QString sql = chunkStatement(table);
+    const WordMatch prototype = matcherFor(condition);
     if (threads <= 1) {
-        PreparedStatement statement(own, sql);
-        scanChunk(statement, condition, range, matches);
+        Scan scan(own, sql);
+        WordMatch match(prototype);
+        scan.run(match, range, matches);
         return matches;
     }
 
@@ -81,9 +179,12 @@ std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectStr
             Connection c = Connection::open(connectString);
             // A scan reads each page once: a page cache would only hold memory.
             c.execute(QStringLiteral("PRAGMA cache_size = -256"));
-            PreparedStatement statement(c, sql);
+            // Pages read through a mapping of the file: no read call and no copy per page.
+            c.execute(QStringLiteral("PRAGMA mmap_size = 2147418112"));
+            Scan scan(c, sql);
+            WordMatch match(prototype);
             for (size_t k; !failed && (k = nextChunk++) < chunks.size();)
-                scanChunk(statement, condition, chunks[k], found[k]);
+                scan.run(match, chunks[k], found[k]);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(errorLock);
             if (!error) error = std::current_exception();

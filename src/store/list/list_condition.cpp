@@ -22,11 +22,13 @@ ListCondition extractionCondition(const QString& extractionText, const QStringLi
     const qsizetype n = terms.size() - 1;  // element 0 is never a word
     if (trimSpaces(extractionText).isEmpty() || n < 1) return c;
     const QString joiner = joinerFor(join);
+    c.anyWord = joiner == QLatin1String(" OR ");
     for (qsizetype i = 1; i <= n; ++i) {
         const QString w = trimSpaces(terms[i]);
         c.sql += QStringLiteral(
             " ( JA_CONTAINS(名前, ?) OR JA_CONTAINS(電話, ?) OR JA_CONTAINS(内容, ?) ) ");
         c.params << w << w << w;
+        c.words << w;
         if (i < n) c.sql += joiner;
     }
     return c;

@@ -12,6 +12,10 @@ namespace adr {
 struct ListCondition {
     QString sql;  // empty: every entry is listed
     QVariantList params;
+    // The same condition for a scan that matches rows itself: the trimmed words,
+    // and whether one of them suffices.
+    QStringList words;
+    bool anyWord = false;
 
     bool isEmpty() const { return sql.isEmpty(); }
     bool operator==(const ListCondition& other) const = default;
