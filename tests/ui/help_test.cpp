@@ -304,7 +304,8 @@ TEST_F(ContextHelp, TheHelpGestureOpensNoEditMenuOnATextBox) {
     EXPECT_EQ(messages.shown.size(), 1u);
     // A plain right click still opens the box's own menu.
     press(text, Qt::RightButton, Qt::NoModifier);
-    QTest::qWait(30);
+    // The closer polls; on a loaded machine its turn may come late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popups.opened == 1; }, 5000));
     EXPECT_EQ(popups.opened, 1);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
