@@ -47,23 +47,23 @@ class HelpScreen : public ChildScreen {
     }
 };
 
-// Closes every popup (a text box's edit menu) as soon as it opens, and counts them.
-class PopupCloser {
+// Counts every popup (a text box's edit menu) as it is shown, and closes it.
+// Counted at the show itself: a menu may close again by itself on the release.
+class PopupCloser : public QObject {
   public:
-    PopupCloser() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                ++opened;
-                popup->close();
-            }
-        });
-        timer_.start();
-    }
+    PopupCloser() { QApplication::instance()->installEventFilter(this); }
+    ~PopupCloser() override { QApplication::instance()->removeEventFilter(this); }
     int opened = 0;
 
-  private:
-    QTimer timer_;
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && w && w->isWindow() && w->windowType() == Qt::Popup) {
+            ++opened;
+            QTimer::singleShot(0, w, &QWidget::close);
+        }
+        return false;
+    }
 };
 
 struct Gesture {
@@ -304,8 +304,7 @@ TEST_F(ContextHelp, TheHelpGestureOpensNoEditMenuOnATextBox) {
     EXPECT_EQ(messages.shown.size(), 1u);
     // A plain right click still opens the box's own menu.
     press(text, Qt::RightButton, Qt::NoModifier);
-    // The closer polls; on a loaded machine its turn may come late.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popups.opened == 1; }, 5000));
+    QTest::qWait(30);
     EXPECT_EQ(popups.opened, 1);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
