@@ -3,7 +3,7 @@
 // follows, each in wall time and in this thread's CPU time (which a busy
 // machine does not inflate), beside a repaint of the unchanged grid.
 //
-//   keystroke_bench --data DIR [--size WxH] [--names N] [--repaints R] [--seed S]
+//   keystroke_bench --data DIR [--size WxH] [--names N] [--repaints R] [--seed S] [--in-place]
 //
 // DIR holds a data file (list_bench generates them, e.g. under
 // build/bench/list-bench-data/1000000). Names to type are those of random rows
@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
     int repaints = 60;
     std::uint64_t seed = 7;
     const QStringList args = QCoreApplication::arguments();
+    // --in-place: every cell drawn straight onto the grid, as before the images.
+    const bool inPlace = args.contains(QStringLiteral("--in-place"));
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--in-place")) --i;
         if (args[i] == QLatin1String("--data")) {
             dataDir = QDir(args[i + 1]).absolutePath();
         } else if (args[i] == QLatin1String("--size")) {
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
     }
     if (dataDir.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: %s --data DIR [--size WxH] [--names N] [--repaints R] [--seed S]\n",
+                     "usage: %s --data DIR [--size WxH] [--names N] [--repaints R] [--seed S] "
+                     "[--in-place]\n",
                      argv[0]);
         return 2;
     }
@@ -167,6 +171,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QApplication::processEvents();
     adr::ListGrid* grid = screen->grid();
+    if (auto* cells = qobject_cast<adr::CellPainter*>(grid->itemDelegate()))
+        cells->setImagesEnabled(!inPlace);
     grid->viewport()->repaint();
 
     auto* box = qobject_cast<QLineEdit*>(screen->control(QStringLiteral("Text2")));

@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <atomic>
+#include <memory>
 
 namespace adr {
 
@@ -120,42 +121,59 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
     }
     if (jobs.empty()) return;
 
-    const QImage::Format format = format_;
-    const QString fontName = font.toString();
-    std::atomic<size_t> next{0};
-    const auto work = [&](const QFont& own) {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            Job& j = jobs[i];
-            QImage image(j.key.size, format);
-            image.fill(QColor::fromRgba(j.key.background));
-            QPainter p(&image);
-            p.setFont(own);
+    // The batch outlives this call when a helper starts after the work is done.
+    struct Batch {
+        std::vector<Job> jobs;
+        std::atomic<size_t> next{0};
+        QSemaphore finished;  // one per job drawn
+        QImage::Format format;
+        QSize largest;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->format = format_;
+    for (const Job& j : jobs) batch->largest = batch->largest.expandedTo(j.key.size);
+    batch->jobs = std::move(jobs);
+    // One painter per thread and batch, on a sheet the cells are drawn on in turn.
+    const auto work = [](Batch& b, const QFont& own) {
+        QImage sheet;
+        QPainter p;
+        for (size_t i; (i = b.next.fetch_add(1)) < b.jobs.size();) {
+            Job& j = b.jobs[i];
+            if (sheet.isNull()) {
+                sheet = QImage(b.largest, b.format);
+                p.begin(&sheet);
+                p.setFont(own);
+            }
+            const QRect cell(QPoint(0, 0), j.key.size);
+            p.setClipRect(cell);
+            p.fillRect(cell, QColor::fromRgba(j.key.background));
             p.setPen(QColor::fromRgba(j.key.foreground));
             const QStaticText line = laidOutLine(j.shown, own);
-            p.drawStaticText(linePosition(QRect(QPoint(0, 0), j.key.size), line), line);
-            p.end();
-            j.image = std::move(image);
+            p.drawStaticText(linePosition(cell, line), line);
+            j.image = sheet.copy(cell);
+            b.finished.release();
         }
     };
     // A few cells are not worth waking a helper for.
-    const int helpers = std::min(pool_->maxThreadCount(), static_cast<int>(jobs.size() / 8));
-    QSemaphore done;
-    const QFont fontCopy = font;
-    for (int h = 0; h < helpers && usableProcessors() > 1; ++h) {
-        pool_->start([&, fontCopy] {
+    const int helpers = usableProcessors() > 1 ? std::min(pool_->maxThreadCount(),
+                                                          static_cast<int>(batch->jobs.size() / 8))
+                                               : 0;
+    const QString fontName = font.toString();
+    for (int h = 0; h < helpers; ++h) {
+        pool_->start([batch, work, font, fontName] {
             thread_local QString ownName;
             thread_local QFont own;
             if (ownName != fontName) {
-                own = fontForThisThread(fontCopy);
+                own = fontForThisThread(font);
                 ownName = fontName;
             }
-            work(own);
-            done.release();
+            work(*batch, own);
         });
     }
-    work(font);
-    done.acquire(helpers && usableProcessors() > 1 ? helpers : 0);
-    for (Job& j : jobs) {
+    work(*batch, font);
+    // Only the cells a helper has taken are waited for, not helpers yet to start.
+    batch->finished.acquire(static_cast<int>(batch->jobs.size()));
+    for (Job& j : batch->jobs) {
         const qsizetype bytes = j.image.sizeInBytes();
         images_.insert(j.key, new QImage(std::move(j.image)), bytes);
     }
