@@ -4,10 +4,10 @@
 
 #include <QPaintEngine>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace adr {
 
@@ -124,8 +124,9 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
     // The batch outlives this call when a helper starts after the work is done.
     struct Batch {
         std::vector<Job> jobs;
+        std::vector<char> done;  // under `m`
+        std::mutex m;
         std::atomic<size_t> next{0};
-        QSemaphore finished;  // one per job drawn
         QImage::Format format;
         QSize largest;
     };
@@ -133,12 +134,19 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
     batch->format = format_;
     for (const Job& j : jobs) batch->largest = batch->largest.expandedTo(j.key.size);
     batch->jobs = std::move(jobs);
-    // One painter per thread and batch, on a sheet the cells are drawn on in turn.
-    const auto work = [](Batch& b, const QFont& own) {
+    batch->done.assign(batch->jobs.size(), 0);
+    // Cells are taken in turn. This thread then draws again whatever a helper
+    // has taken and not finished: a helper held up by another program costs
+    // no waiting, only the work it did not do. The first image made is kept.
+    const auto work = [](Batch& b, const QFont& own, bool finishAll) {
         QImage sheet;
         QPainter p;
-        for (size_t i; (i = b.next.fetch_add(1)) < b.jobs.size();) {
-            Job& j = b.jobs[i];
+        const auto isDone = [&](size_t i) {
+            std::lock_guard<std::mutex> lock(b.m);
+            return b.done[i] != 0;
+        };
+        const auto draw = [&](size_t i) {
+            const Job& j = b.jobs[i];
             if (sheet.isNull()) {
                 sheet = QImage(b.largest, b.format);
                 p.begin(&sheet);
@@ -150,9 +158,17 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
             p.setPen(QColor::fromRgba(j.key.foreground));
             const QStaticText line = laidOutLine(j.shown, own);
             p.drawStaticText(linePosition(cell, line), line);
-            j.image = sheet.copy(cell);
-            b.finished.release();
-        }
+            QImage image = sheet.copy(cell);
+            std::lock_guard<std::mutex> lock(b.m);
+            if (b.done[i]) return;
+            b.jobs[i].image = std::move(image);
+            b.done[i] = 1;
+        };
+        for (size_t i; (i = b.next.fetch_add(1)) < b.jobs.size();)
+            if (!isDone(i)) draw(i);
+        if (finishAll)
+            for (size_t i = 0; i < b.jobs.size(); ++i)
+                if (!isDone(i)) draw(i);
     };
     // A few cells are not worth waking a helper for.
     const int helpers = usableProcessors() > 1 ? std::min(pool_->maxThreadCount(),
@@ -167,12 +183,12 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
                 own = fontForThisThread(font);
                 ownName = fontName;
             }
-            work(*batch, own);
+            work(*batch, own, false);
         });
     }
-    work(*batch, font);
-    // Only the cells a helper has taken are waited for, not helpers yet to start.
-    batch->finished.acquire(static_cast<int>(batch->jobs.size()));
+    work(*batch, font, true);
+    // Every cell is drawn now; a helper still busy finds its cell done and drops it.
+    std::lock_guard<std::mutex> lock(batch->m);
     for (Job& j : batch->jobs) {
         const qsizetype bytes = j.image.sizeInBytes();
         images_.insert(j.key, new QImage(std::move(j.image)), bytes);
