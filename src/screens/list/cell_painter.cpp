@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@ constexpr int kMargin = 3;  // pixels left and right of the text
 
 // Images of about three full-screen pages.
 constexpr qsizetype kImageBytes = 24 * 1024 * 1024;
+
+constexpr int kMaxHelpers = 3;
 
 int usableProcessors() {
     cpu_set_t cpus;
@@ -56,9 +59,10 @@ bool plainOpaque(const QBrush& brush) {
 
 CellPainter::CellPainter(QObject* parent)
     : QStyledItemDelegate(parent), images_(kImageBytes), pool_(new QThreadPool(this)) {
-    // The helpers stay: each keeps the glyphs it has drawn.
+    // The helpers stay: each keeps the glyphs it has drawn, and the fonts it
+    // holds of its own cost some megabytes, so there are few of them.
     pool_->setExpiryTimeout(-1);
-    pool_->setMaxThreadCount(std::max(1, usableProcessors() - 1));
+    pool_->setMaxThreadCount(std::clamp(usableProcessors() - 1, 1, kMaxHelpers));
 }
 
 CellPainter::~CellPainter() { pool_->waitForDone(); }
