@@ -1,6 +1,14 @@
 #include "screens/list/cell_painter.h"
 
+#include <sched.h>
+
+#include <QPaintEngine>
 #include <QPainter>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace adr {
 
@@ -8,7 +16,56 @@ namespace {
 
 constexpr int kMargin = 3;  // pixels left and right of the text
 
+// Images of about three full-screen pages.
+constexpr qsizetype kImageBytes = 24 * 1024 * 1024;
+
+constexpr int kMaxHelpers = 3;
+
+int usableProcessors() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cpus));
+}
+
+QStaticText laidOutLine(const QString& shown, const QFont& font) {
+    QStaticText line(shown);
+    line.setTextFormat(Qt::PlainText);
+    line.setTextWidth(-1);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+// Where a cell's line stands: left of the margin, centred in the height.
+QPointF linePosition(const QRect& cell, const QStaticText& line) {
+    return {qreal(cell.left() + kMargin), cell.top() + (cell.height() - line.size().height()) / 2};
+}
+
+// A font of this thread's own: fonts share their resolved engines, which
+// belong to the thread that resolved them.
+QFont fontForThisThread(const QFont& font) {
+    QFont own(font.families(), -1, -1, false);
+    own.fromString(font.toString());
+    own.setFamilies(font.families());
+    own.setHintingPreference(font.hintingPreference());
+    own.setStyleStrategy(font.styleStrategy());
+    return own;
+}
+
+bool plainOpaque(const QBrush& brush) {
+    return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255;
+}
+
 }  // namespace
+
+CellPainter::CellPainter(QObject* parent)
+    : QStyledItemDelegate(parent), images_(kImageBytes), pool_(new QThreadPool(this)) {
+    // The helpers stay: each keeps the glyphs it has drawn, and the fonts it
+    // holds of its own cost some megabytes, so there are few of them.
+    pool_->setExpiryTimeout(-1);
+    pool_->setMaxThreadCount(std::clamp(usableProcessors() - 1, 1, kMaxHelpers));
+}
+
+CellPainter::~CellPainter() { pool_->waitForDone(); }
 
 int CellPainter::advance(char32_t c, const QFontMetrics& metrics) const {
     const auto it = advances_.constFind(c);
@@ -38,37 +95,165 @@ QString CellPainter::visiblePart(const QString& text, const QFontMetrics& metric
     return n + 2 >= text.size() ? text : text.left(n + 2);
 }
 
+void CellPainter::useFont(const QFont& font) const {
+    if (font_ == font) return;
+    font_ = font;
+    laidOut_.clear();
+    images_.clear();
+    advances_.clear();
+}
+
+void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) const {
+    if (!imagesEnabled_) return;
+    useFont(font);
+    struct Job {
+        ImageKey key;
+        QString shown;
+        QImage image;
+    };
+    std::vector<Job> jobs;
+    const QFontMetrics metrics(font);
+    for (const Cell& c : cells) {
+        if (c.text.isEmpty() || c.size.isEmpty() || c.background.alpha() != 255) continue;
+        ImageKey key{c.text, c.size, c.background.rgba(), c.foreground.rgba()};
+        if (images_.contains(key)) continue;
+        const bool repeated =
+            std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; });
+        if (repeated) continue;
+        QString shown = visiblePart(c.text, metrics, c.size.width() - 2 * kMargin);
+        jobs.push_back({std::move(key), std::move(shown), {}});
+    }
+    if (jobs.empty()) return;
+
+    // The batch outlives this call when a helper starts after the work is done.
+    struct Batch {
+        std::vector<Job> jobs;
+        std::vector<char> done;  // under `m`
+        std::mutex m;
+        std::atomic<size_t> next{0};
+        QImage::Format format;
+        QSize largest;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->format = format_;
+    for (const Job& j : jobs) batch->largest = batch->largest.expandedTo(j.key.size);
+    batch->jobs = std::move(jobs);
+    batch->done.assign(batch->jobs.size(), 0);
+    // Cells are taken in turn. This thread then draws again whatever a helper
+    // has taken and not finished: a helper held up by another program costs
+    // no waiting, only the work it did not do. The first image made is kept.
+    const auto work = [](Batch& b, const QFont& own, bool finishAll) {
+        QImage sheet;
+        QPainter p;
+        const auto isDone = [&](size_t i) {
+            std::lock_guard<std::mutex> lock(b.m);
+            return b.done[i] != 0;
+        };
+        const auto draw = [&](size_t i) {
+            const Job& j = b.jobs[i];
+            if (sheet.isNull()) {
+                sheet = QImage(b.largest, b.format);
+                p.begin(&sheet);
+                p.setFont(own);
+            }
+            const QRect cell(QPoint(0, 0), j.key.size);
+            p.setClipRect(cell);
+            p.fillRect(cell, QColor::fromRgba(j.key.background));
+            p.setPen(QColor::fromRgba(j.key.foreground));
+            const QStaticText line = laidOutLine(j.shown, own);
+            p.drawStaticText(linePosition(cell, line), line);
+            QImage image = sheet.copy(cell);
+            std::lock_guard<std::mutex> lock(b.m);
+            if (b.done[i]) return;
+            b.jobs[i].image = std::move(image);
+            b.done[i] = 1;
+        };
+        for (size_t i; (i = b.next.fetch_add(1)) < b.jobs.size();)
+            if (!isDone(i)) draw(i);
+        if (finishAll)
+            for (size_t i = 0; i < b.jobs.size(); ++i)
+                if (!isDone(i)) draw(i);
+    };
+    // A few cells are not worth waking a helper for.
+    const int helpers = usableProcessors() > 1 ? std::min(pool_->maxThreadCount(),
+                                                          static_cast<int>(batch->jobs.size() / 8))
+                                               : 0;
+    const QString fontName = font.toString();
+    for (int h = 0; h < helpers; ++h) {
+        pool_->start([batch, work, font, fontName] {
+            thread_local QString ownName;
+            thread_local QFont own;
+            if (ownName != fontName) {
+                own = fontForThisThread(font);
+                ownName = fontName;
+            }
+            work(*batch, own, false);
+        });
+    }
+    work(*batch, font, true);
+    // Every cell is drawn now; a helper still busy finds its cell done and drops it.
+    std::lock_guard<std::mutex> lock(batch->m);
+    for (Job& j : batch->jobs) {
+        const qsizetype bytes = j.image.sizeInBytes();
+        images_.insert(j.key, new QImage(std::move(j.image)), bytes);
+    }
+}
+
 void CellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group =
         option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    const QBrush& back =
+        option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base);
+    const QColor fore =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty()) return;
+    useFont(option.font);
 
-    if (font_ != option.font) {
-        font_ = option.font;
-        laidOut_.clear();
-        advances_.clear();
+    // From an image, where the cell's background is one plain colour and the
+    // device takes it as it is.
+    const QPaintDevice* device =
+        painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
+    const auto* target = device && device->devType() == QInternal::Image
+                             ? static_cast<const QImage*>(device)
+                             : nullptr;
+    if (imagesEnabled_ && !text.isEmpty() && target && target->devicePixelRatio() == 1.0 &&
+        plainOpaque(back) && painter->transform().isAffine() &&
+        painter->transform().type() <= QTransform::TxTranslate) {
+        if (target->format() != format_) {
+            format_ = target->format();
+            images_.clear();
+        }
+        const ImageKey key{text, option.rect.size(), back.color().rgba(), fore.rgba()};
+        if (!images_.contains(key))
+            prepare({{text, option.rect.size(), back.color(), fore}}, option.font);
+        if (const QImage* image = images_.object(key)) {
+            // The image is opaque: copying it is the same as blending it, and faster.
+            const QPainter::CompositionMode mode = painter->compositionMode();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(option.rect.topLeft(), *image);
+            painter->setCompositionMode(mode);
+            return;
+        }
     }
+
+    if (selected) painter->fillRect(option.rect, back);
+    if (text.isEmpty()) return;
+    ++directPaints_;
     const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
     const Key key{text, area.width()};
     QStaticText* line = laidOut_.object(key);
     if (!line) {
-        line = new QStaticText(visiblePart(text, option.fontMetrics, area.width()));
-        line->setTextFormat(Qt::PlainText);
-        line->setTextWidth(-1);
-        line->prepare(QTransform(), option.font);
+        line = new QStaticText(
+            laidOutLine(visiblePart(text, option.fontMetrics, area.width()), option.font));
         laidOut_.insert(key, line);
     }
     painter->save();
     painter->setClipRect(option.rect);
     painter->setFont(option.font);
-    painter->setPen(
-        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    const qreal top = area.top() + (area.height() - line->size().height()) / 2;
-    painter->drawStaticText(QPointF(area.left(), top), *line);
+    painter->setPen(fore);
+    painter->drawStaticText(linePosition(option.rect, *line), *line);
     painter->restore();
 }
 

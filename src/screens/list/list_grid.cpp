@@ -1,6 +1,7 @@
 #include "screens/list/list_grid.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -149,6 +150,40 @@ void ListGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+}
+
+void ListGrid::paintEvent(QPaintEvent* event) {
+    prepareCells(event->region().boundingRect());
+    QTableView::paintEvent(event);
+}
+
+void ListGrid::prepareCells(const QRect& area) {
+    auto* painter = qobject_cast<CellPainter*>(itemDelegate());
+    if (!painter || !model() || area.isEmpty()) return;
+    const int rows = model()->rowCount();
+    int first = rowAt(area.top());
+    int last = rowAt(area.bottom());
+    if (first < 0) return;
+    if (last < 0) last = rows - 1;
+    // As the view lays out its cells: the grid line takes the last pixel.
+    const int line = showGrid() ? 1 : 0;
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette& p = palette();
+    std::vector<CellPainter::Cell> cells;
+    for (int r = first; r <= last; ++r) {
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(r, {});
+        const QColor back = p.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        const QColor fore = p.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            if (isColumnHidden(c) || columnViewportPosition(c) > area.right() ||
+                columnViewportPosition(c) + columnWidth(c) < area.left())
+                continue;
+            cells.push_back({model()->index(r, c).data(Qt::DisplayRole).toString(),
+                             QSize(columnWidth(c) - line, QTableView::rowHeight(r) - line), back,
+                             fore});
+        }
+    }
+    painter->prepare(cells, font());
 }
 
 void ListGrid::makeCurrent(int row) {

@@ -42,10 +42,13 @@ class ListGrid : public QTableView {
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     int rowHeightForFont() const;
     void makeCurrent(int row);
+    // Has the cells in `area` of the viewport drawn ahead, all at once.
+    void prepareCells(const QRect& area);
 
     double widthsTwips_[3] = {0, 0, 0};
 };

@@ -18,8 +18,8 @@ namespace adr {
 class PersonListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    static constexpr int PAGE_ROWS = 64;
-    static constexpr size_t MAX_PAGES = 48;
+    static constexpr int PAGE_ROWS = 16;
+    static constexpr size_t MAX_PAGES = 192;
 
     explicit PersonListModel(PersonList& list, QObject* parent = nullptr);
 
