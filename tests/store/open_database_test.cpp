@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "store/connection.h"
 #include "store/db_error.h"
+#include "store/file_errors.h"
 #include "store/open_database.h"
 
 namespace adr::test {
@@ -122,7 +123,7 @@ TEST_F(OpenDatabase, CreationNeverReplacesAFileThatIsThere) {
     const QByteArray text = QByteArrayLiteral("not a database");
     writeFile(kDbFile, text);
     initGlobals();
-    EXPECT_THROW(createDatabaseFile(kDbFile), DbError);
+    EXPECT_THROW(createDatabaseFile(kDbFile), FileError);
     EXPECT_EQ(fileBytes(path(kDbFile)), text);
     EXPECT_EQ(entries(), QStringList({kDbFile})) << "the file being built is removed";
 }
