@@ -47,13 +47,16 @@ QStringList columnsOf(Connection& db, const QString& table) {
     return columns;
 }
 
-void checkTables(Connection& db) {
+// True when a settings table is missing: it is made anew when first needed.
+bool checkTables(Connection& db) {
+    bool missing = false;
     for (const TableColumns& t : tablesOfTheFile()) {
         const QStringList present = columnsOf(db, t.table);
         if (present.isEmpty()) {
             // Any database opens; without the person table it is not this program's.
             if (t.required)
                 throw DbError(SQLITE_NOTADB, QStringLiteral("no person table"), db.file());
+            missing = true;
             continue;
         }
         for (const QString& column : t.columns) {
@@ -64,6 +67,7 @@ void checkTables(Connection& db) {
                     db.file());
         }
     }
+    return missing;
 }
 
 void quickCheck(Connection& db) {
@@ -73,9 +77,12 @@ void quickCheck(Connection& db) {
 }
 
 // A changed collator would leave the unique index of names in a wrong order.
-void refreshNameIndex(Connection& db) {
-    if (db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() != APPLICATION_ID) return;
-    if (db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() == collatorVersion()) return;
+bool nameIndexIsStale(Connection& db) {
+    return db.scalar(QStringLiteral("PRAGMA application_id")).toLongLong() == APPLICATION_ID &&
+           db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() != collatorVersion();
+}
+
+void rebuildNameIndex(Connection& db) {
     Transaction t(db);
     db.execute(QStringLiteral("REINDEX %1").arg(QLatin1String(COLLATION_NAME)));
     db.execute(QStringLiteral("PRAGMA user_version = %1").arg(collatorVersion()));
@@ -129,10 +136,12 @@ void createDatabaseFile(const QString& fileName, const std::function<void(Connec
 
 void checkDatabaseFile() {
     Connection db = Connection::open(QStringLiteral("Data Source=") + DB_FILE);
-    // Nothing is written before the file has passed these.
-    quickCheck(db);
-    checkTables(db);
-    refreshNameIndex(db);
+    const bool tableToMake = checkTables(db);
+    const bool staleIndex = nameIndexIsStale(db);
+    // Nothing is written into a file before it has passed the whole check. A
+    // start that writes nothing spares itself the read of every page.
+    if (tableToMake || staleIndex) quickCheck(db);
+    if (staleIndex) rebuildNameIndex(db);
 }
 
 QStringList readableOldFiles() {

@@ -9,12 +9,13 @@ namespace adr {
 class Connection;
 
 // Opens the current database file and decides whether it is one this program
-// can use: it passes SQLite's quick check and holds the person table, and each
-// settings table is either there with the columns the program reads or missing
-// (it is then made anew, with its starting row, when first needed). Only then,
-// and only when the collator's version differs from the one the name index was
-// built with, is the index rebuilt: a refused file is never written. Throws
-// DbError naming the reason in the user's words.
+// can use: it holds the person table, and each settings table is either there
+// with the columns the program reads or missing (it is then made anew, with its
+// starting row, when first needed). When the start is going to write into the
+// file (a table to make, or a name index built under another collator version,
+// which is then rebuilt), the file must first pass SQLite's quick check: a
+// refused file is never written. Throws DbError naming the reason in the
+// user's words.
 void checkDatabaseFile();
 
 // The names in the working directory that spell the previous version's file
