@@ -15,6 +15,8 @@
 #include "store/file_names.h"
 #include "store/open_database.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace adr::test {
 namespace {
 
