@@ -1,10 +1,13 @@
 #include "app/open_database.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <random>
@@ -52,6 +55,12 @@ class OpenDatabase : public ProgramTest {
         EXPECT_EQ(ADR_MAIN_FORM(), nullptr);
     }
 };
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
 
 struct Damaged {
     const char* what;
@@ -185,6 +194,94 @@ TEST_F(OpenDatabase, CreationThatFailsHalfWayLeavesNoHalfFile) {
     startProgram();
     EXPECT_EQ(ended.count, 0);
     EXPECT_EQ(entries(), QStringList({kDbFile}));
+}
+
+
+// The header's user_version, which tells a start that the name index was built
+// under another collator: the start would rebuild it.
+QByteArray withOtherUserVersion(QByteArray file) {
+    file[60] = static_cast<char>(file[60] ^ 0x5a);
+    return file;
+}
+
+// The root page of a table or index of a database image, from a copy on disk.
+int rootPage(const QString& dir, const QByteArray& file, const QString& name) {
+    const QString copy = QDir(dir).filePath(QStringLiteral("root-page.db"));
+    writeFileBytes(copy, file);
+    int page = 0;
+    {
+        Connection db = Connection::create(copy);
+        page = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                         {name})
+                   .toInt();
+    }
+    QFile::remove(copy);
+    return page;
+}
+
+TEST_F(OpenDatabase, ADamagedFileIsRefusedInJapaneseAndLeftByteForByte) {
+    // Each also has another user_version, so a start that wrote before checking
+    // would rebuild the name index first.
+    struct Case {
+        const char* what;
+        std::function<QByteArray(const QByteArray&)> damage;
+        const char* reason;
+    };
+    const QByteArray real = realDatabaseBytes();
+    const Case cases[] = {
+        {"a broken page of the name index",
+         [&](const QByteArray& f) {
+             QByteArray d = f;
+             const int page = rootPage(dir.path(), f, QStringLiteral("名前"));
+             d[(page - 1) * 4096] = 0x7f;  // no b-tree page type
+             return d;
+         },
+         "データベースではないか、壊れています"},
+        {"a colour table without its columns",
+         [&](const QByteArray&) {
+             const QString other = path(QStringLiteral("other.db"));
+             writeFileBytes(other, real);
+             {
+                 Connection db = Connection::create(other);
+                 db.execute(QStringLiteral("DROP TABLE 設定"));
+                 db.execute(QStringLiteral("CREATE TABLE 設定 ( PW TEXT )"));
+             }
+             const QByteArray bytes = fileBytes(other);
+             QFile::remove(other);
+             return bytes;
+         },
+         "表「設定」に列「画面背景」がありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = withOtherUserVersion(c.damage(real));
+        QFile::remove(path(kDbFile));
+        writeFile(kDbFile, bytes);
+        messages.clear();
+        ended.count = 0;
+        resetProgramEnded();
+        startProgram();
+        ASSERT_EQ(messages.shown.size(), 1u) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("ADO_個人.MDBを開けないため処理を続行できないので終了します（%1）")
+                      .arg(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(ended.count, 1);
+        EXPECT_EQ(fileBytes(path(kDbFile)), bytes) << "the file is never written";
+        EXPECT_EQ(entries(), QStringList({kDbFile}));
+        DISCARD_WINDOWS();
+    }
+}
+
+TEST(DbErrorReason, NeverShowsTheEnginesEnglishText) {
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int code = 1; code <= 28; ++code) {
+        const DbError e(code, QStringLiteral("table 設定 already exists"));
+        EXPECT_FALSE(e.reason().contains(latin)) << code << " " << e.reason().toStdString();
+    }
+    EXPECT_EQ(DbError(SQLITE_ERROR, QStringLiteral("no such table: main.個人2")).reason(),
+              QStringLiteral("表「個人2」がありません"));
+    for (const int err : {EACCES, EIO, ENOSPC, EXDEV, EMLINK, ELOOP, 0})
+        EXPECT_FALSE(fileErrorReason(err).contains(latin)) << err;
 }
 
 }  // namespace
