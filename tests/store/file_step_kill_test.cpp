@@ -23,8 +23,8 @@ namespace {
 using Steps = std::vector<FileStep>;
 
 const QString kPersons = QStringLiteral("SELECT 名前 FROM 個人2 ORDER BY rowid");
-const QStringList kStartingNames = {"ｺｼﾞﾝｶﾝﾘ", "ｲﾁﾗﾝｶﾞﾒﾝ", "ﾆｭｳﾘｮｸｶﾞﾒﾝ",
-                                    "ﾊｲｼｮｸｶﾞﾒﾝ", "ﾍﾙﾌﾟ",      "ﾚﾝﾗｸｻｷ"};
+const QStringList kStartingNames = {"ｺｼﾞﾝｶﾝﾘ",   "ｲﾁﾗﾝｶﾞﾒﾝ", "ﾆｭｳﾘｮｸｶﾞﾒﾝ",
+                                    "ﾊｲｼｮｸｶﾞﾒﾝ", "ﾍﾙﾌﾟ",     "ﾚﾝﾗｸｻｷ"};
 const QStringList kBasicNames = {"ﾀﾅｶ ﾀﾛｳ", "O'Brien", "ポスト"};
 const QStringList kCurrentJetNames = {"ﾔﾏﾀﾞ ﾊﾅｺ", "ｽｽﾞｷ", "ﾜﾀﾅﾍﾞ", "ｶﾄｳ"};
 
@@ -87,17 +87,20 @@ class FileStepKill : public ProgramTest, public testing::WithParamInterface<Link
 };
 
 TEST_P(FileStepKill, Creation) {
-    const Steps stopped = stopAtEveryStep([] {}, [&](FileStep) {
-        const auto names = dataFileNames();
-        if (names) {
-            EXPECT_EQ(*names, kStartingNames) << "a part file under the data file's name";
-        }
-        start();
-        EXPECT_EQ(ended.count, 0) << messages.texts().join('\n').toStdString();
-        EXPECT_EQ(messages.shown.size(), names ? 0u : 1u) << "asked only when there was no file";
-        EXPECT_EQ(dataFileNames(), kStartingNames);
-        EXPECT_EQ(entries(), QStringList({DB_FILE})) << "temporaries are gone";
-    });
+    const Steps stopped = stopAtEveryStep(
+        [] {},
+        [&](FileStep) {
+            const auto names = dataFileNames();
+            if (names) {
+                EXPECT_EQ(*names, kStartingNames) << "a part file under the data file's name";
+            }
+            start();
+            EXPECT_EQ(ended.count, 0) << messages.texts().join('\n').toStdString();
+            EXPECT_EQ(messages.shown.size(), names ? 0u : 1u)
+                << "asked only when there was no file";
+            EXPECT_EQ(dataFileNames(), kStartingNames);
+            EXPECT_EQ(entries(), QStringList({DB_FILE})) << "temporaries are gone";
+        });
     EXPECT_EQ(stopped, (Steps{FileStep::NewFileBuilt, FileStep::NewFilePlaced}));
 }
 
@@ -111,7 +114,8 @@ TEST_P(FileStepKill, TakeOver) {
         [&](FileStep) {
             const auto names = dataFileNames();
             ASSERT_TRUE(names);
-            EXPECT_TRUE(*names == kStartingNames || *names == kBasicNames) << names->join(' ').toStdString();
+            EXPECT_TRUE(*names == kStartingNames || *names == kBasicNames)
+                << names->join(' ').toStdString();
             start();
             EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
             EXPECT_EQ(dataFileNames(), kBasicNames);
@@ -157,7 +161,8 @@ TEST_P(FileStepKill, NothingIsWrittenIntoAFinalNameWhileFilesArePlaced) {
         std::signal(SIGXFSZ, SIG_DFL);
     };
     initGlobals();
-    const ChildRun creation = runStoppedAt(0, [this] { start(); }, limitWrites);
+    const ChildRun creation = runStoppedAt(
+        0, [this] { start(); }, limitWrites);
     EXPECT_FALSE(creation.killed) << "the new file was copied, not given its name";
     const auto created = dataFileNames();
     if (created) {
@@ -167,7 +172,8 @@ TEST_P(FileStepKill, NothingIsWrittenIntoAFinalNameWhileFilesArePlaced) {
     clearFolder();
     copyTestData("current-jet.mdb", "ADO_個人.MDB");
     const QByteArray jet = fileBytes(path(DB_FILE));
-    const ChildRun conversion = runStoppedAt(0, [this] { start(); }, limitWrites);
+    const ChildRun conversion = runStoppedAt(
+        0, [this] { start(); }, limitWrites);
     // Without hard links the backup is a copy, written before it has its name.
     EXPECT_EQ(conversion.killed, GetParam() == Links::Missing);
     if (conversion.killed) {

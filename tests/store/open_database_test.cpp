@@ -196,7 +196,6 @@ TEST_F(OpenDatabase, CreationThatFailsHalfWayLeavesNoHalfFile) {
     EXPECT_EQ(entries(), QStringList({kDbFile}));
 }
 
-
 // The header's user_version, which tells a start that the name index was built
 // under another collator: the start would rebuild it.
 QByteArray withOtherUserVersion(QByteArray file) {
@@ -211,9 +210,9 @@ int rootPage(const QString& dir, const QByteArray& file, const QString& name) {
     int page = 0;
     {
         Connection db = Connection::create(copy);
-        page = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
-                         {name})
-                   .toInt();
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {name})
+                .toInt();
     }
     QFile::remove(copy);
     return page;

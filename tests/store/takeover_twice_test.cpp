@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <utime.h>
 
 #include "app/open_database.h"
 #include "base/globals.h"
@@ -39,8 +39,7 @@ class TakenOverOnce : public ProgramTest {
         createDatabaseFile(DB_FILE);
     }
     void TearDown() override {
-        QFile::setPermissions(dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ProgramTest::TearDown();
     }
     void start() {
@@ -116,12 +115,13 @@ TEST_F(TakenOverOnce, ACopyOfTheSameFileIsKnownAndAnotherFileIsTakenOver) {
     start();
     EXPECT_EQ(column(kNames), QStringList({"ｱｵｷ"}));
     EXPECT_FALSE(QFile::exists(path("個人.MDB")));
-    EXPECT_EQ(column(QStringLiteral("SELECT ファイル名 || ' ' || 大きさ FROM 引継ぎ記録 "
-                                    "ORDER BY rowid")),
-              QStringList({QStringLiteral("個人.MDB %1")
-                               .arg(QFileInfo(testDataPath("legacy-basic.mdb")).size()),
-                           QStringLiteral("個人.MDB %1")
-                               .arg(QFileInfo(testDataPath("legacy-multirow.mdb")).size())}));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT ファイル名 || ' ' || 大きさ FROM 引継ぎ記録 "
+                              "ORDER BY rowid")),
+        QStringList(
+            {QStringLiteral("個人.MDB %1").arg(QFileInfo(testDataPath("legacy-basic.mdb")).size()),
+             QStringLiteral("個人.MDB %1")
+                 .arg(QFileInfo(testDataPath("legacy-multirow.mdb")).size())}));
 }
 
 TEST_F(TakenOverOnce, AFailedTakeOverRecordsNothing) {
