@@ -37,6 +37,7 @@ class FileStepKill : public ProgramTest, public testing::WithParamInterface<Link
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        initGlobals();
         if (GetParam() == Links::Missing) fileCalls().link = &linkMissing;
     }
     void TearDown() override {
