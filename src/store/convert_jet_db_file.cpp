@@ -62,7 +62,7 @@ QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
         wholeFileStep([&] {
             struct stat st {};
             if (::stat(QFile::encodeName(jetFile).constData(), &st) != 0) fail(errno);
-            const mode_t mode = st.st_mode & 0777;
+            const mode_t jetMode = st.st_mode & 0777;
             JetDatabase jet = JetDatabase::open(jetFile);
             // Built whole under a temporary name while the Jet file keeps its own.
             NewDatabaseFile built(DB_FILE, [&](Connection& db) {
@@ -71,12 +71,13 @@ QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
             backupPath = freeBackupPath(jetFile);
             if (backupPath.isEmpty()) fail(EEXIST);
             if (const int err = makeBackupName(jetFile, backupPath)) fail(err);
-            BackupName backup(jetFile, backupPath, mode);
+            BackupName backup(jetFile, backupPath, jetMode);
             fileStepReached(FileStep::BackupNamed);
             // Another file that took the name meanwhile would be the one opened.
             if (findInWorkingDir(DB_FILE) != jetFile) fail(EEXIST);
-            // The user's data file keeps the mode it had.
-            if (::chmod(QFile::encodeName(built.path()).constData(), mode) != 0) fail(errno);
+            // The user's data file keeps the mode it had, writable by its owner.
+            if (::chmod(QFile::encodeName(built.path()).constData(), jetMode | 0600) != 0)
+                fail(errno);
             if (const int err = replaceFile(built.path(), jetFile)) fail(err);
             built.placed();
             backup.keep();
