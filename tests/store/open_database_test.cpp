@@ -219,12 +219,13 @@ int rootPage(const QString& dir, const QByteArray& file, const QString& name) {
 }
 
 TEST_F(OpenDatabase, ADamagedFileIsRefusedInJapaneseAndLeftByteForByte) {
-    // Each also has another user_version, so a start that wrote before checking
-    // would rebuild the name index first.
+    // Each gives the start something to write before checking would: the name
+    // index to rebuild for another user_version, or a settings table to make.
     struct Case {
         const char* what;
         std::function<QByteArray(const QByteArray&)> damage;
         const char* reason;
+        bool otherUserVersion = true;
     };
     const QByteArray real = realDatabaseBytes();
     const Case cases[] = {
@@ -250,10 +251,26 @@ TEST_F(OpenDatabase, ADamagedFileIsRefusedInJapaneseAndLeftByteForByte) {
              return bytes;
          },
          "表「設定」に列「画面背景」がありません"},
+        {"a broken name index and no colour table, which the start would make",
+         [&](const QByteArray&) {
+             const QString other = path(QStringLiteral("other.db"));
+             writeFileBytes(other, real);
+             {
+                 Connection db = Connection::create(other);
+                 db.execute(QStringLiteral("DROP TABLE 設定"));
+             }
+             QByteArray d = fileBytes(other);
+             QFile::remove(other);
+             const int page = rootPage(dir.path(), d, QStringLiteral("名前"));
+             d[(page - 1) * 4096] = 0x7f;
+             return d;
+         },
+         "データベースではないか、壊れています", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray bytes = withOtherUserVersion(c.damage(real));
+        const QByteArray damaged = c.damage(real);
+        const QByteArray bytes = c.otherUserVersion ? withOtherUserVersion(damaged) : damaged;
         QFile::remove(path(kDbFile));
         writeFile(kDbFile, bytes);
         messages.clear();
