@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         db.execute(QStringLiteral("PRAGMA user_version = 1"));
     }
     t.start();
-    { Connection db = Connection::open(DB_CONNECT); }
-    std::printf("index rebuild after a collator change (%lld rows): %.1f ms\n",
+    checkDatabaseFile();
+    std::printf("start-up check and index rebuild after a collator change (%lld rows): %.1f ms\n",
                 static_cast<long long>(stored), ms(t));
 
     QStringList texts;

@@ -84,7 +84,13 @@ bool AdrMain::load() {
     ResultSet row;
     try {
         row = queryWindowRow(db);
-    } catch (const DbError&) {
+    } catch (const DbError& failed) {
+        if (!failed.isMissingTable()) {
+            MSG(QStringLiteral("%1の%2を読み込めないため処理を続行できないので終了します（%3）")
+                    .arg(DB_FILE, SETTING2_TABLE, failed.reason()));
+            END_PROGRAM();
+            return false;
+        }
         MSG(SETTING2_TABLE + QStringLiteral("がありません､新規作成します"));
         try {
             recreateWindowTable(db);

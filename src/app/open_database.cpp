@@ -13,8 +13,10 @@
 #include "store/db_error.h"
 #include "store/file_errors.h"
 #include "store/file_names.h"
+#include "store/file_steps.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
+#include "store/takeover_record.h"
 
 namespace adr {
 
@@ -46,11 +48,7 @@ bool convertJetFile(const QString& jetFile) {
         const QString what = takeoverFailureText(
             e, name, QStringLiteral("%1を新しい形式に変換できませんでした（%2）"),
             QStringLiteral("%1の表「%2」を新しい形式に変換できませんでした（%3）"));
-        const QString after =
-            e.keptAsIs() ? QStringLiteral("%1は元のまま残してあります｡").arg(name)
-                         : QStringLiteral("元のファイルは%1として残っています（%2）｡")
-                               .arg(QFileInfo(e.backupPath()).fileName(), e.restoreReason());
-        failAndEnd(what + QStringLiteral("\r\n") + after +
+        failAndEnd(what + QStringLiteral("\r\n%1は元のまま残してあります｡").arg(name) +
                    QStringLiteral("処理を続行できないので終了します"));
         return false;
     }
@@ -59,10 +57,33 @@ bool convertJetFile(const QString& jetFile) {
     return true;
 }
 
+// An old file whose data the current file already holds is deleted now; where
+// that is refused the user is told, once per start, that it may go.
+void removeTakenOverFiles(const QStringList& names) {
+    QStringList kept;
+    QString reason;
+    for (const QString& name : names) {
+        if (const int err = removeTakenOverFile(QDir::current().filePath(name))) {
+            kept << name;
+            if (reason.isEmpty()) reason = fileErrorReason(err);
+        }
+    }
+    if (kept.isEmpty()) return;
+    const QString files = kept.join(QStringLiteral("、"));
+    MSG(QStringLiteral("%1のデータはすでに引き継いであるため、引き継ぎません\r\n"
+                       "%1は削除してかまいません（このプログラムでは削除できませんでした：%2）")
+            .arg(files, reason));
+}
+
 // The previous version's file, when one is there and opens as a database, is
 // taken over and then deleted. Anything else is left alone without a word.
 void takeOverOldFile() {
-    const QStringList readable = readableOldFiles();
+    QStringList readable = readableOldFiles();
+    QStringList takenOver;
+    for (const QString& name : readable)
+        if (wasTakenOver(QDir::current().filePath(name))) takenOver << name;
+    for (const QString& name : takenOver) readable.removeAll(name);
+    removeTakenOverFiles(takenOver);
     if (readable.isEmpty()) return;
     if (readable.size() > 1) {
         // Taking over one would leave the other to replace everything on the next start.
@@ -73,11 +94,11 @@ void takeOverOldFile() {
     }
     const QString oldFile = QDir::current().filePath(readable.front());
     if (!CONVERT_OLD_DATA(oldFile)) return;
-    if (const int err = removeFile(oldFile)) {
-        // Left in place it would be taken over again, over whatever changes next.
+    if (const int err = removeTakenOverFile(oldFile)) {
+        // The current file records the take-over: the next start leaves it alone.
         const QString name = QFileInfo(oldFile).fileName();
         MSG(QStringLiteral("%1を引き継ぎましたが、削除できませんでした（%2）\r\n"
-                           "次の起動でもう一度引き継がれるので、%1を移動してください")
+                           "次の起動からは引き継がないので、%1は削除してかまいません")
                 .arg(name, fileErrorReason(err)));
     }
 }
@@ -100,6 +121,8 @@ bool CONVERT_OLD_DATA(const QString& oldFile) {
 }
 
 void OPEN_DATABASE() {
+    // What a stopped start was building is of no use to anyone.
+    removeStaleTemporaries(DB_FILE);
     const auto existing = findInWorkingDir(DB_FILE);
     if (existing && looksLikeJetFile(*existing)) {
         if (!convertJetFile(*existing)) return;
@@ -118,11 +141,17 @@ void OPEN_DATABASE() {
             failAndEnd(DB_FILE + QStringLiteral("がないために処理が続行できないので終了します"));
             return;
         }
+        QString reason;
         try {
             createDatabaseFile(DB_FILE);
         } catch (const DbError& e) {
+            reason = e.reason();
+        } catch (const FileError& e) {
+            reason = e.reason();
+        }
+        if (!reason.isEmpty()) {
             failAndEnd(QStringLiteral("%1を作成できないため処理を続行できないので終了します（%2）")
-                           .arg(DB_FILE, e.reason()));
+                           .arg(DB_FILE, reason));
             return;
         }
     }

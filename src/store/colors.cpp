@@ -28,7 +28,8 @@ void readColourTable() {
     ResultSet row;
     try {
         row = db.query(kColorQuery);
-    } catch (const DbError&) {
+    } catch (const DbError& failed) {
+        if (!failed.isMissingTable()) throw ColourLoadError(Step::Table, failed);
         // A missing colour table comes back with the starting colours, silently.
         try {
             Transaction t(db);

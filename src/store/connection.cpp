@@ -60,20 +60,6 @@ Connection Connection::open(const QString& connectString) {
     Connection c = openPath(*path, SQLITE_OPEN_READWRITE);
     if (sqlite3_db_readonly(c.handle(), "main") == 1)
         throw DbError(SQLITE_READONLY, QStringLiteral("the file is read-only"), source);
-    // A changed collator would leave the unique index of names in a wrong order.
-    ResultSet id = c.query(QStringLiteral("PRAGMA application_id"));
-    if (id.next() && id.int64(0) == APPLICATION_ID) {
-        id.close();
-        ResultSet version = c.query(QStringLiteral("PRAGMA user_version"));
-        const bool stale = version.next() && version.int64(0) != collatorVersion();
-        version.close();
-        if (stale) {
-            Transaction t(c);
-            c.execute(QStringLiteral("REINDEX %1").arg(QLatin1String(COLLATION_NAME)));
-            c.execute(QStringLiteral("PRAGMA user_version = %1").arg(collatorVersion()));
-            t.commit();
-        }
-    }
     return c;
 }
 
@@ -89,6 +75,8 @@ Connection Connection::openPath(const QString& path, int flags) {
     if (rc != SQLITE_OK) c.fail(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, TIMEOUT_MS);
+    // Every commit reaches the disk before it returns, whatever the build's default.
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     registerJapanese(db);
     // Reading the schema tells a database from any other file.
     const int check =

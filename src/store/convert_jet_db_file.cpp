@@ -1,12 +1,16 @@
 #include "store/convert_jet_db_file.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <optional>
 
 #include "base/globals.h"
 #include "store/connection.h"
 #include "store/file_errors.h"
+#include "store/file_names.h"
+#include "store/file_steps.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
 
@@ -16,17 +20,29 @@ namespace {
 
 constexpr int kMaxBackups = 1000;
 
-class Backup {
+[[noreturn]] void fail(int err) { throw TakeoverError(QString(), fileErrorReason(err)); }
+
+// The second name of the Jet file, taken away again unless the conversion
+// gets as far as replacing the Jet file's own name.
+class BackupName {
   public:
-    Backup(QString original, QString backup)
-        : original_(std::move(original)), backup_(std::move(backup)) {}
-    const QString& path() const { return backup_; }
-    // Puts the file back under its own name; 0 or the errno.
-    int restore() const { return renameNoReplace(backup_, original_); }
+    BackupName(QString file, QString backup, mode_t fileMode)
+        : file_(std::move(file)), backup_(std::move(backup)), fileMode_(fileMode) {}
+    ~BackupName() {
+        if (kept_) return;
+        // A hard link made the Jet file private too: its mode comes back.
+        const bool linked = sameFile(file_, backup_);
+        removeFile(backup_);
+        if (linked) ::chmod(QFile::encodeName(file_).constData(), fileMode_);
+    }
+    BackupName(const BackupName&) = delete;
+    BackupName& operator=(const BackupName&) = delete;
+    void keep() { kept_ = true; }
 
   private:
-    QString original_;
-    QString backup_;
+    QString file_, backup_;
+    mode_t fileMode_;
+    bool kept_ = false;
 };
 
 }  // namespace
@@ -41,30 +57,38 @@ QString freeBackupPath(const QString& file) {
 }
 
 QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
-    // The Jet file keeps its name until the new file is complete: a program
-    // stopped before then finds it again at the next start.
-    std::optional<Backup> backup;
+    QString backupPath;
     try {
         wholeFileStep([&] {
+            struct stat st {};
+            if (::stat(QFile::encodeName(jetFile).constData(), &st) != 0) fail(errno);
+            const mode_t jetMode = st.st_mode & 0777;
             JetDatabase jet = JetDatabase::open(jetFile);
-            createDatabaseFile(
-                DB_FILE,
-                [&](Connection& db) { copyJetTables(jet, db, currentLayoutTables(), progress); },
-                [&] {
-                    const QString backupPath = freeBackupPath(jetFile);
-                    const int err =
-                        backupPath.isEmpty() ? EEXIST : renameNoReplace(jetFile, backupPath);
-                    if (err != 0) throw TakeoverError(QString(), fileErrorReason(err));
-                    backup.emplace(jetFile, backupPath);
-                });
+            // Built whole under a temporary name while the Jet file keeps its own.
+            NewDatabaseFile built(DB_FILE, [&](Connection& db) {
+                copyJetTables(jet, db, currentLayoutTables(), progress);
+            });
+            backupPath = freeBackupPath(jetFile);
+            if (backupPath.isEmpty()) fail(EEXIST);
+            if (const int err = makeBackupName(jetFile, backupPath)) fail(err);
+            BackupName backup(jetFile, backupPath, jetMode);
+            fileStepReached(FileStep::BackupNamed);
+            // Another file that took the name meanwhile would be the one opened.
+            if (findInWorkingDir(DB_FILE) != jetFile) fail(EEXIST);
+            // The user's data file keeps the mode it had, writable by its owner.
+            if (::chmod(QFile::encodeName(built.path()).constData(), jetMode | 0600) != 0)
+                fail(errno);
+            if (const int err = replaceFile(built.path(), jetFile)) fail(err);
+            built.placed();
+            backup.keep();
+            fileStepReached(FileStep::NewFilePlaced);
         });
+    } catch (const FileError& e) {
+        throw JetConversionError(TakeoverError(QString(), e.reason()));
     } catch (const TakeoverError& e) {
-        if (!backup) throw JetConversionError(e, QString(), QString());
-        const int err = backup->restore();
-        if (err == 0) throw JetConversionError(e, QString(), QString());
-        throw JetConversionError(e, backup->path(), fileErrorReason(err));
+        throw JetConversionError(e);
     }
-    return backup->path();
+    return backupPath;
 }
 
 }  // namespace adr

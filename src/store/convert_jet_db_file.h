@@ -8,29 +8,20 @@ namespace adr {
 
 class TakeoverProgress;
 
-// Why a conversion failed (the table and reason of TakeoverError) and where
-// the Jet file is now: under its own name, or left under `backupPath` because
-// putting it back failed for `restoreReason`.
+// Why a conversion failed: the table and reason of TakeoverError. The Jet file
+// is then under its own name as it was.
 class JetConversionError : public TakeoverError {
   public:
-    JetConversionError(const TakeoverError& cause, QString backupPath, QString restoreReason)
-        : TakeoverError(cause),
-          backupPath_(std::move(backupPath)),
-          restoreReason_(std::move(restoreReason)) {}
-    bool keptAsIs() const { return backupPath_.isEmpty(); }
-    const QString& backupPath() const { return backupPath_; }
-    const QString& restoreReason() const { return restoreReason_; }
-
-  private:
-    QString backupPath_;
-    QString restoreReason_;
+    explicit JetConversionError(const TakeoverError& cause) : TakeoverError(cause) {}
 };
 
 // The current database file written by a Jet-based build holds the user's real
-// data: it is kept under a backup name (never over an existing file) and the
-// file is built anew, whole, in the current format with that data. Returns the
-// backup's path. When the conversion fails, the Jet file is put back under its
-// own name and JetConversionError is thrown.
+// data. It is built anew, whole, in the current format with that data; the Jet
+// file is given a backup name as well (never over an existing file), and then
+// the new file takes the Jet file's name in one rename. At every moment that
+// name holds the whole Jet file or the whole new one. The new file keeps the
+// Jet file's mode; the backup is made readable by its owner only. Returns the
+// backup's path. Throws JetConversionError.
 QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress);
 
 // The first free backup name for `file` in its directory: "<name>.jet-backup",

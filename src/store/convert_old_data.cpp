@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
+#include "store/takeover_record.h"
 
 namespace adr {
 
@@ -128,10 +129,13 @@ void wholeFileStep(const std::function<void()>& step) {
 
 void takeOverOldData(const QString& oldFile, TakeoverProgress* progress) {
     wholeFileStep([&] {
+        const OldFileMark mark = OldFileMark::of(oldFile);
         Connection current = Connection::open(DB_CONNECT);
         JetDatabase old = JetDatabase::open(oldFile);
         Transaction t(current);
         copyJetTables(old, current, oldFileTables(), progress);
+        // A later start that finds this file again leaves it alone.
+        recordTakeover(current, mark);
         t.commit();
     });
 }

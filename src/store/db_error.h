@@ -12,6 +12,8 @@ namespace adr {
 class DbError : public std::runtime_error {
   public:
     DbError(int code, const QString& detail, const QString& file = {});
+    // A failure this program found itself, with its own words for the user.
+    static DbError withReason(int code, const QString& reason, const QString& file);
 
     int code() const { return code_; }
     const QString& detail() const { return detail_; }
@@ -19,13 +21,16 @@ class DbError : public std::runtime_error {
     bool isUniqueViolation() const;
     bool isMissingTable() const;
 
-    // What went wrong, in words the user reads.
+    // What went wrong, in words the user reads: the one place where SQLite's
+    // codes become words, so that its English texts never reach the user.
     QString reason() const;
 
   private:
+    QString missing(const QString& what) const;
     int code_;
     QString detail_;
     QString file_;
+    QString reason_;
 };
 
 // The error of the last call on connection `db`, which returned `code`: the

@@ -6,25 +6,37 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 
 namespace adr {
 
 QString fileErrorReason(int err) {
+    // The system's own texts follow the locale and are often English: never shown.
     switch (err) {
         case EACCES:
         case EPERM: return QStringLiteral("使用する権限がありません");
         case EROFS: return QStringLiteral("書き込みできません");
         case ENOSPC:
         case EDQUOT: return QStringLiteral("ディスクの空きがありません");
+        case EFBIG: return QStringLiteral("ファイルが大きすぎます");
         case EEXIST: return QStringLiteral("同じ名前のファイルがあります");
         case ENOENT: return QStringLiteral("ファイルがありません");
-        case EBUSY: return QStringLiteral("ほかのプログラムが使用中です");
-        default:
-            return QStringLiteral("ファイルを操作できません（%1）")
-                .arg(QString::fromLocal8Bit(std::strerror(err)));
+        case EISDIR: return QStringLiteral("同じ名前のフォルダーがあります");
+        case ENOTDIR: return QStringLiteral("フォルダーがありません");
+        case EBUSY:
+        case ETXTBSY: return QStringLiteral("ほかのプログラムが使用中です");
+        case EIO: return QStringLiteral("読み書きに失敗しました");
+        case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます");
+        case EMFILE:
+        case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
+        case EOPNOTSUPP:
+        case ENOSYS:
+            return QStringLiteral("このフォルダーのファイルシステムではファイルを安全に置けません");
+        default: return QStringLiteral("ファイルを操作できません（エラー番号 %1）").arg(err);
     }
 }
+
+FileError::FileError(int err, const QString& file)
+    : std::runtime_error(file.toStdString()), err_(err), file_(file) {}
 
 int renameNoReplace(const QString& from, const QString& to) {
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
@@ -39,10 +51,6 @@ int renameNoReplace(const QString& from, const QString& to) {
         return err;
     }
     return 0;
-}
-
-int removeFile(const QString& path) {
-    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
 }
 
 }  // namespace adr

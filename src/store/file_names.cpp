@@ -1,12 +1,7 @@
 #include "store/file_names.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 namespace adr {
 
@@ -32,50 +27,6 @@ std::optional<QString> findInWorkingDir(const QString& name) {
 
 QString pathInWorkingDir(const QString& name) {
     return findInWorkingDir(name).value_or(QDir::current().filePath(name));
-}
-
-int placeNewFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    if (::link(source.constData(), target.constData()) == 0) return 0;
-    const int err = errno;
-    if (err == EEXIST) return err;
-    // FAT and many network file systems have no hard links.
-    return copyToNewFile(from, to);
-}
-
-int copyToNewFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno;
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return err;
-    }
-    int err = 0;
-    char buffer[65536];
-    while (err == 0) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) err = errno;
-            continue;
-        }
-        for (ssize_t done = 0; done < n && err == 0;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w >= 0)
-                done += w;
-            else if (errno != EINTR)
-                err = errno;
-        }
-    }
-    if (err == 0 && ::fsync(out) != 0) err = errno;
-    if (::close(out) != 0 && err == 0) err = errno;
-    ::close(in);
-    // Created exclusively above, so it is ours to remove.
-    if (err != 0) ::unlink(target.constData());
-    return err;
 }
 
 }  // namespace adr

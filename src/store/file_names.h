@@ -19,12 +19,4 @@ std::optional<QString> findInWorkingDir(const QString& name);
 // existing file of that name (any case) or the name as given.
 QString pathInWorkingDir(const QString& name);
 
-// Puts the finished file `from` in place as `to`, never over a file that is
-// there: a hard link where the file system has them, else a copy into a file
-// created exclusively. Returns 0, or the errno of the failure (EEXIST when
-// `to` exists). `from` stays in either case.
-int placeNewFile(const QString& from, const QString& to);
-// The copy half of placeNewFile; a partly written copy is removed again.
-int copyToNewFile(const QString& from, const QString& to);
-
 }  // namespace adr

@@ -201,17 +201,19 @@ TEST_F(Frame, AWindowTableWithoutItsRowEndsTheProgram) {
     EXPECT_EQ(ADR_LIST_FORM(), nullptr) << "nothing runs after the end";
 }
 
-TEST_F(Frame, AWindowTableThatCannotBeReadNorCreatedEndsWithAMessage) {
+TEST_F(Frame, AWindowTableWithoutItsColumnsIsRefusedAtStartWithNothingWritten) {
+    // Re-creating it would fail on the table that is there.
     ASSERT_NE(start(), nullptr);
     sql(QStringLiteral("DROP TABLE 設定2"));
     sql(QStringLiteral("CREATE TABLE 設定2 ( PW TEXT )"));
+    const QByteArray before = fileBytes(path(QStringLiteral("ADO_個人.MDB")));
     restart();
-    ASSERT_EQ(messages.shown.size(), 2u) << messages.texts().join('\n').toStdString();
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("設定2がありません､新規作成します"));
-    EXPECT_TRUE(messages.shown[1].text.startsWith(QStringLiteral("ADO_個人.MDB")))
-        << messages.shown[1].text.toStdString();
+    EXPECT_EQ(messages.texts(),
+              QStringList({QStringLiteral("ADO_個人.MDBを開けないため処理を続行できないので終了"
+                                          "します（表「設定2」に列「S_LEFT」がありません）")}));
     EXPECT_EQ(ended.count, 1);
     EXPECT_EQ(ADR_LIST_FORM(), nullptr);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("ADO_個人.MDB"))), before);
 }
 
 TEST_F(Frame, LoadWithoutTheDatabaseEndsTheProgram) {

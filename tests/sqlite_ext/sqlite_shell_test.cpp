@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "store/collation.h"
 #include "store/connection.h"
+#include "store/open_database.h"
 
 namespace adr::test {
 namespace {
@@ -149,8 +150,8 @@ TEST_F(SqliteShell, RefusesToLoadOnAnotherCollatorVersion) {
         << r.err.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM 個人2")), QStringList({"6"}));
 
-    // The program rebuilds the index and stamps its version; then it loads.
-    { Connection db = Connection::open(DB_CONNECT); }
+    // The program's start rebuilds the index and stamps its version; then it loads.
+    checkDatabaseFile();
     const Ran again = sqlite(QStringLiteral("PRAGMA integrity_check;"));
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(again.out, QStringLiteral("ok"));

@@ -134,12 +134,15 @@ TEST_F(JapaneseOrder, IndexIsRebuiltWhenTheCollatorVersionDiffers) {
     // Same version: the index is trusted as it is (the damage stays visible).
     corruptNameIndex(file, collatorVersion());
     ASSERT_NE(integrity(file), QStringLiteral("ok"));
-    { Connection db = Connection::open(DB_CONNECT); }
+    checkDatabaseFile();
     ASSERT_NE(integrity(file), QStringLiteral("ok"));
 
-    // Another version: the first connection rebuilds it and stamps the version.
+    // Another version: the start-up check rebuilds it and stamps the version.
     corruptNameIndex(file, collatorVersion() ^ 0x5a5a);
     ASSERT_NE(integrity(file), QStringLiteral("ok"));
+    { Connection db = Connection::open(DB_CONNECT); }
+    ASSERT_NE(integrity(file), QStringLiteral("ok")) << "a plain connection writes nothing";
+    checkDatabaseFile();
     {
         Connection db = Connection::open(DB_CONNECT);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),

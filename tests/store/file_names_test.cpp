@@ -1,11 +1,7 @@
 #include "store/file_names.h"
 
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <csignal>
 
 #include "fixtures.h"
 
@@ -21,12 +17,6 @@ class FileNames : public ProgramTest {
     }
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 };
-
-QByteArray pattern(int size) {
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i) b[i] = static_cast<char>(i * 7 + i / 251);
-    return b;
-}
 
 TEST_F(FileNames, AreFoundWithoutRegardToCase) {
     touch(QStringLiteral("ado_個人.mdb"));
@@ -60,44 +50,6 @@ TEST_F(FileNames, OtherNamesAreNotFound) {
     EXPECT_EQ(findInWorkingDir(QStringLiteral("個人.mdb")), path(QStringLiteral("個人.MDB")));
     EXPECT_EQ(pathInWorkingDir(QStringLiteral("New.MDB")),
               QDir::current().filePath(QStringLiteral("New.MDB")));
-}
-
-TEST_F(FileNames, ANewFileIsPlacedWhole) {
-    // Larger than one copy buffer, so the copy loops.
-    const QByteArray bytes = pattern(200000);
-    touch(QStringLiteral("built"), bytes);
-    using Place = int (*)(const QString&, const QString&);
-    for (Place place : {Place(&placeNewFile), Place(&copyToNewFile)}) {
-        QFile::remove(path(QStringLiteral("final")));
-        EXPECT_EQ(place(path(QStringLiteral("built")), path(QStringLiteral("final"))), 0);
-        EXPECT_EQ(fileBytes(path(QStringLiteral("final"))), bytes);
-        EXPECT_EQ(fileBytes(path(QStringLiteral("built"))), bytes) << "the source stays";
-    }
-}
-
-TEST_F(FileNames, ANewFileNeverReplacesOneThatIsThere) {
-    touch(QStringLiteral("built"), pattern(5000));
-    touch(QStringLiteral("final"), QByteArrayLiteral("the user's"));
-    EXPECT_EQ(placeNewFile(path(QStringLiteral("built")), path(QStringLiteral("final"))), EEXIST);
-    EXPECT_EQ(copyToNewFile(path(QStringLiteral("built")), path(QStringLiteral("final"))), EEXIST);
-    EXPECT_EQ(fileBytes(path(QStringLiteral("final"))), QByteArrayLiteral("the user's"));
-    EXPECT_EQ(copyToNewFile(path(QStringLiteral("absent")), path(QStringLiteral("other"))), ENOENT);
-    EXPECT_EQ(entries(), QStringList({"built", "final"}));
-}
-
-TEST_F(FileNames, ACopyThatFailsPartWayIsRemoved) {
-    touch(QStringLiteral("built"), pattern(300000));
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int err = copyToNewFile(path(QStringLiteral("built")), path(QStringLiteral("final")));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(err, EFBIG);
-    EXPECT_EQ(entries(), QStringList({"built"})) << "no half copy is left";
 }
 
 }  // namespace

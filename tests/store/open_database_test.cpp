@@ -1,10 +1,13 @@
 #include "app/open_database.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <random>
@@ -14,6 +17,7 @@
 #include "fixtures.h"
 #include "store/connection.h"
 #include "store/db_error.h"
+#include "store/file_errors.h"
 #include "store/open_database.h"
 
 namespace adr::test {
@@ -51,6 +55,12 @@ class OpenDatabase : public ProgramTest {
         EXPECT_EQ(ADR_MAIN_FORM(), nullptr);
     }
 };
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
 
 struct Damaged {
     const char* what;
@@ -122,7 +132,7 @@ TEST_F(OpenDatabase, CreationNeverReplacesAFileThatIsThere) {
     const QByteArray text = QByteArrayLiteral("not a database");
     writeFile(kDbFile, text);
     initGlobals();
-    EXPECT_THROW(createDatabaseFile(kDbFile), DbError);
+    EXPECT_THROW(createDatabaseFile(kDbFile), FileError);
     EXPECT_EQ(fileBytes(path(kDbFile)), text);
     EXPECT_EQ(entries(), QStringList({kDbFile})) << "the file being built is removed";
 }
@@ -184,6 +194,110 @@ TEST_F(OpenDatabase, CreationThatFailsHalfWayLeavesNoHalfFile) {
     startProgram();
     EXPECT_EQ(ended.count, 0);
     EXPECT_EQ(entries(), QStringList({kDbFile}));
+}
+
+// The header's user_version, which tells a start that the name index was built
+// under another collator: the start would rebuild it.
+QByteArray withOtherUserVersion(QByteArray file) {
+    file[60] = static_cast<char>(file[60] ^ 0x5a);
+    return file;
+}
+
+// The root page of a table or index of a database image, from a copy on disk.
+int rootPage(const QString& dir, const QByteArray& file, const QString& name) {
+    const QString copy = QDir(dir).filePath(QStringLiteral("root-page.db"));
+    writeFileBytes(copy, file);
+    int page = 0;
+    {
+        Connection db = Connection::create(copy);
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {name})
+                .toInt();
+    }
+    QFile::remove(copy);
+    return page;
+}
+
+TEST_F(OpenDatabase, ADamagedFileIsRefusedInJapaneseAndLeftByteForByte) {
+    // Each gives the start something to write before checking would: the name
+    // index to rebuild for another user_version, or a settings table to make.
+    struct Case {
+        const char* what;
+        std::function<QByteArray(const QByteArray&)> damage;
+        const char* reason;
+        bool otherUserVersion = true;
+    };
+    const QByteArray real = realDatabaseBytes();
+    const Case cases[] = {
+        {"a broken page of the name index",
+         [&](const QByteArray& f) {
+             QByteArray d = f;
+             const int page = rootPage(dir.path(), f, QStringLiteral("名前"));
+             d[(page - 1) * 4096] = 0x7f;  // no b-tree page type
+             return d;
+         },
+         "データベースではないか、壊れています"},
+        {"a colour table without its columns",
+         [&](const QByteArray&) {
+             const QString other = path(QStringLiteral("other.db"));
+             writeFileBytes(other, real);
+             {
+                 Connection db = Connection::create(other);
+                 db.execute(QStringLiteral("DROP TABLE 設定"));
+                 db.execute(QStringLiteral("CREATE TABLE 設定 ( PW TEXT )"));
+             }
+             const QByteArray bytes = fileBytes(other);
+             QFile::remove(other);
+             return bytes;
+         },
+         "表「設定」に列「画面背景」がありません"},
+        {"a broken name index and no colour table, which the start would make",
+         [&](const QByteArray&) {
+             const QString other = path(QStringLiteral("other.db"));
+             writeFileBytes(other, real);
+             {
+                 Connection db = Connection::create(other);
+                 db.execute(QStringLiteral("DROP TABLE 設定"));
+             }
+             QByteArray d = fileBytes(other);
+             QFile::remove(other);
+             const int page = rootPage(dir.path(), d, QStringLiteral("名前"));
+             d[(page - 1) * 4096] = 0x7f;
+             return d;
+         },
+         "データベースではないか、壊れています", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray damaged = c.damage(real);
+        const QByteArray bytes = c.otherUserVersion ? withOtherUserVersion(damaged) : damaged;
+        QFile::remove(path(kDbFile));
+        writeFile(kDbFile, bytes);
+        messages.clear();
+        ended.count = 0;
+        resetProgramEnded();
+        startProgram();
+        ASSERT_EQ(messages.shown.size(), 1u) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("ADO_個人.MDBを開けないため処理を続行できないので終了します（%1）")
+                      .arg(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(ended.count, 1);
+        EXPECT_EQ(fileBytes(path(kDbFile)), bytes) << "the file is never written";
+        EXPECT_EQ(entries(), QStringList({kDbFile}));
+        DISCARD_WINDOWS();
+    }
+}
+
+TEST(DbErrorReason, NeverShowsTheEnginesEnglishText) {
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int code = 1; code <= 28; ++code) {
+        const DbError e(code, QStringLiteral("table 設定 already exists"));
+        EXPECT_FALSE(e.reason().contains(latin)) << code << " " << e.reason().toStdString();
+    }
+    EXPECT_EQ(DbError(SQLITE_ERROR, QStringLiteral("no such table: main.個人2")).reason(),
+              QStringLiteral("表「個人2」がありません"));
+    for (const int err : {EACCES, EIO, ENOSPC, EXDEV, EMLINK, ELOOP, 0})
+        EXPECT_FALSE(fileErrorReason(err).contains(latin)) << err;
 }
 
 }  // namespace

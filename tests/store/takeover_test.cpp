@@ -521,7 +521,8 @@ TEST_F(JetCurrentFile, NameInAnotherCaseIsConvertedIntoTheCurrentName) {
     copyTestData("current-jet.mdb", "Ado_個人.mdb");
     OPEN_DATABASE();
     EXPECT_EQ(ended.count, 0);
-    EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "Ado_個人.mdb.jet-backup"}));
+    // The new file takes the Jet file's own name in one rename.
+    EXPECT_EQ(entries(), QStringList({"Ado_個人.mdb", "Ado_個人.mdb.jet-backup"}));
     EXPECT_EQ(rowsOf(kPersons), kCurrentJetPersons);
 }
 

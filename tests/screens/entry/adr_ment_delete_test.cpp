@@ -134,7 +134,7 @@ TEST_F(EntryDelete, ADatabaseFailureIsReportedAndNothingIsDeleted) {
         {"delete refused",
          "CREATE TRIGGER refuse BEFORE DELETE ON 個人2 BEGIN SELECT RAISE(ABORT, 'no'); END",
          "データの制約に反します"},
-        {"table dropped", "DROP TABLE 個人2", "no such table"},
+        {"table dropped", "DROP TABLE 個人2", "表「個人2」がありません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

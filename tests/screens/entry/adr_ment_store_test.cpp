@@ -411,9 +411,9 @@ TEST_P(EntryStoreFailure, IsReportedWithNothingWrittenAndTheScreenStaysWithItsTe
 
 INSTANTIATE_TEST_SUITE_P(
     Store, EntryStoreFailure,
-    testing::Values(Failure{"TableDropped", "ﾆｭｰ", "DROP TABLE 個人2", "no such table"},
+    testing::Values(Failure{"TableDropped", "ﾆｭｰ", "DROP TABLE 個人2", "表「個人2」がありません"},
                     Failure{"TableRenamed", "ﾆｭｰ", "ALTER TABLE 個人2 RENAME TO 個人3",
-                            "no such table"},
+                            "表「個人2」がありません"},
                     Failure{"InsertRefused", "ﾆｭｰ",
                             "CREATE TRIGGER refuse BEFORE INSERT ON 個人2 BEGIN SELECT "
                             "RAISE(ABORT, 'refused'); END",

@@ -1,0 +1,193 @@
+#include "store/file_steps.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+
+namespace adr {
+
+namespace {
+
+int systemRenameNoReplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+const FileCalls kSystemCalls{&::link, &systemRenameNoReplace, &::unlink};
+FileCalls calls = kSystemCalls;
+FileStepHook stepHook = nullptr;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// A file system without hard links says so with one of these.
+bool noHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS; }
+// And a kernel or file system without the no-replace rename with these.
+bool noNoReplaceRename(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+int closeKeepingError(int fd, int err) {
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+// Copies `from` into the new file `to`, made 0600, and syncs it. A partly
+// written copy is removed again. 0 or the errno.
+int copyToPrivateFile(const QString& from, const QString& to) {
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const QByteArray target = encoded(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) return closeKeepingError(in, errno);
+    int err = ::fchmod(out, 0600) == 0 ? 0 : errno;
+    char buffer[65536];
+    while (err == 0) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+            continue;
+        }
+        for (ssize_t done = 0; done < n && err == 0;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w >= 0)
+                done += w;
+            else if (errno != EINTR)
+                err = errno;
+        }
+    }
+    if (err == 0 && ::fsync(out) != 0) err = errno;
+    err = closeKeepingError(out, err);
+    ::close(in);
+    // Created exclusively above, so it is ours to remove.
+    if (err != 0) calls.unlink(target.constData());
+    return err;
+}
+
+}  // namespace
+
+const FileCalls& systemFileCalls() { return kSystemCalls; }
+
+FileCalls& fileCalls() { return calls; }
+
+void setFileStepHook(FileStepHook hook) { stepHook = hook; }
+
+void fileStepReached(FileStep step) {
+    if (stepHook) stepHook(step);
+}
+
+QString temporaryPath(const QString& fileName, const QString& kind) {
+    return QDir::current().filePath(QStringLiteral(".%1.%2.%3")
+                                        .arg(fileName)
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(kind));
+}
+
+QStringList removeStaleTemporaries(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(.+)\\.([1-9][0-9]{0,9})\\.(?:new|backup)(?:-journal)?$"));
+    QStringList removed;
+    const QDir dir = QDir::current();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const QRegularExpressionMatch m = pattern.match(entry);
+        if (!m.hasMatch() || m.captured(1).compare(fileName, Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const qint64 pid = m.captured(2).toLongLong(&ok);
+        if (!ok || pid > 0x7fffffff) continue;
+        // Our own pid is a process that died before ours got its number.
+        const bool stale = pid == QCoreApplication::applicationPid() ||
+                           (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (stale && calls.unlink(encoded(dir.filePath(entry)).constData()) == 0) removed << entry;
+    }
+    return removed;
+}
+
+int createPrivateFile(const QString& path) {
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    // The umask can only take bits away; this puts back any it took from 0600.
+    return closeKeepingError(fd, ::fchmod(fd, 0600) == 0 ? 0 : errno);
+}
+
+int syncFile(const QString& path) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return closeKeepingError(fd, ::fsync(fd) == 0 ? 0 : errno);
+}
+
+int syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    // Some file systems cannot sync a folder; their renames are then as safe as they get.
+    if (err == EINVAL) err = 0;
+    return closeKeepingError(fd, err);
+}
+
+int placeNewFile(const QString& temp, const QString& target) {
+    const QByteArray from = encoded(temp), to = encoded(target);
+    if (calls.link(from.constData(), to.constData()) == 0) {
+        calls.unlink(from.constData());
+        return syncFolderOf(target);
+    }
+    const int linkError = errno;
+    if (!noHardLinks(linkError)) return linkError;
+    if (calls.renameNoReplace(from.constData(), to.constData()) == 0) return syncFolderOf(target);
+    const int renameError = errno;
+    // Copying into the final name would leave a part file there if stopped.
+    return noNoReplaceRename(renameError) ? EOPNOTSUPP : renameError;
+}
+
+int makeBackupName(const QString& file, const QString& backup) {
+    const QByteArray to = encoded(backup);
+    int err = calls.link(encoded(file).constData(), to.constData()) == 0 ? 0 : errno;
+    if (err == 0) {
+        // One file with two names: the backup's mode is the file's, made private.
+        err = ::chmod(to.constData(), 0600) == 0 ? syncFolderOf(backup) : errno;
+        if (err != 0) calls.unlink(to.constData());
+        return err;
+    }
+    if (!noHardLinks(err)) return err;
+    const QString temp = temporaryPath(QFileInfo(file).fileName(), QStringLiteral("backup"));
+    calls.unlink(encoded(temp).constData());
+    err = copyToPrivateFile(file, temp);
+    if (err == 0) err = placeNewFile(temp, backup);
+    if (err != 0) calls.unlink(encoded(temp).constData());
+    return err;
+}
+
+int replaceFile(const QString& from, const QString& to) {
+    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0) return errno;
+    return syncFolderOf(to);
+}
+
+int removeFile(const QString& path) {
+    if (calls.unlink(encoded(path).constData()) != 0) return errno;
+    // Gone either way; a delete lost to a power cut is only done again.
+    syncFolderOf(path);
+    return 0;
+}
+
+int removeTakenOverFile(const QString& path) {
+    fileStepReached(FileStep::OldFileToRemove);
+    const int err = removeFile(path);
+    if (err == 0) fileStepReached(FileStep::OldFileRemoved);
+    return err;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(encoded(a).constData(), &sa) == 0 && ::stat(encoded(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace adr
