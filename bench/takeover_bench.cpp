@@ -97,6 +97,7 @@ Run takeOver(const QString& fixture, const QString& workDir) {
     Run run;
     QElapsedTimer timer;
     QString seenLabel;
+    long nextPeak = 10000;
     const auto now = [&] { return static_cast<double>(timer.nsecsElapsed()) / 1e9; };
     adr::setCnvtWatcher([&](const adr::AdrCnvt& w, adr::CnvtEvent e) {
         if (e == adr::CnvtEvent::Shown) {
@@ -107,8 +108,13 @@ Run takeOver(const QString& fixture, const QString& workDir) {
                 seenLabel = w.label1()->text();
                 ++run.labelChanges;
             }
+            ++run.labels;
             // The peak after each tenth of the rows: flat when rows are streamed.
-            if (++run.labels % 10000 == 0) run.peaks.emplace_back(run.labels, statusKb("VmHWM"));
+            const long copied = seenLabel.section(QLatin1Char('/'), 0, 0).toLong() + 1;
+            if (copied >= nextPeak) {
+                run.peaks.emplace_back(copied, statusKb("VmHWM"));
+                nextPeak = copied + 10000;
+            }
         } else if (e == adr::CnvtEvent::Closing) {
             run.closingAt = now();
             run.lastLabel = w.label1()->text();
@@ -156,7 +162,7 @@ int runOnce(const QString& fixture) {
 
     std::printf("  result:           %s, %lld persons in the current file\n",
                 run.ok ? "taken over" : "FAILED", static_cast<long long>(persons));
-    std::printf("  label:            %ld changes seen in %ld rows (last \"%s\")\n",
+    std::printf("  label:            %ld texts shown, %ld of them changed (last \"%s\")\n",
                 run.labelChanges, run.labels, run.lastLabel.toUtf8().constData());
     std::printf("  VmHWM by persons: ");
     for (const auto& [rows, kb] : run.peaks) std::printf("%ldk:%ld ", rows / 1000, kb);

@@ -78,7 +78,12 @@ void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
     }
     if (!personTable) return;
     try {
+        // The sort may hand parts to a second thread: the collator's compare is
+        // a const call, safe from several threads at once.
+        const QString threads = target.scalar(QStringLiteral("PRAGMA threads"));
+        target.execute(QStringLiteral("PRAGMA threads = 2"));
         createPersonNameIndex(target);
+        target.execute(QStringLiteral("PRAGMA threads = %1").arg(threads.toInt()));
     } catch (const DbError& e) {
         if (!e.isUniqueViolation()) throw;
         throw TakeoverError(
