@@ -40,8 +40,9 @@ for set in "$cores" all; do
     echo "----- extraction: no extraction_bench in this build; the extraction rows above stand in"
   fi
   if [ -x "$build/bench/takeover_bench" ]; then
-    echo "----- take-over: ${pin[*]} $build/bench/takeover_bench ${TAKEOVER_FILE:-}"
-    "${pin[@]}" "$build/bench/takeover_bench" ${TAKEOVER_FILE:+"$TAKEOVER_FILE"} ||
+    echo "----- take-over: ${pin[*]} $build/bench/takeover_bench --runs $runs --cpus all ${TAKEOVER_FILE:-}"
+    "${pin[@]}" "$build/bench/takeover_bench" --runs "$runs" --cpus all ${TAKEOVER_FILE:+"$TAKEOVER_FILE"} 2>&1 |
+      grep -v -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' ||
       echo "(take-over not measured: takeover_bench failed, see above)"
   fi
 done

@@ -1,9 +1,17 @@
 // Takes over a large previous-version file (100,000 persons) with the progress
-// window on view and prints the time and the peak memory.
+// window on view, each run in a fresh process, and prints the median and p95 of
+// the time, where it went, and the peak memory.
 //
-// Usage: takeover_bench [path/to/legacy-large.mdb]
-// Without an argument the file is looked for in ../shared/fixtures beside the
-// repository.
+// Usage: takeover_bench [--runs N] [--cpus all|LIST]... [path/to/legacy-large.mdb]
+//   --runs N     runs per set of processors (default 10)
+//   --cpus LIST  run pinned to these processors ("0,1", "0-3"); "all" for every
+//                processor this process may use. May be given more than once.
+//                Default: every processor, then the first two of them.
+//   --once       one take-over in this process (what each run executes)
+// Without a path the file is looked for in shared/fixtures beside the
+// repository or one folder further up.
+
+#include <sched.h>
 
 #include <QApplication>
 #include <QDir>
@@ -11,11 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +52,15 @@ long statusKb(const char* field) {
     return -1;
 }
 
+// shared/fixtures beside the repository, or beside the folder that holds it.
 QString defaultFixture() {
     const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path().parent_path();
-    return QString::fromStdString(
-        (repo / ".." / "shared" / "fixtures" / "legacy-large.mdb").lexically_normal().string());
+    std::filesystem::path found;
+    for (const auto& up : {repo / "..", repo / ".." / ".."}) {
+        found = (up / "shared" / "fixtures" / "legacy-large.mdb").lexically_normal();
+        if (std::filesystem::exists(found)) break;
+    }
+    return QString::fromStdString(found.string());
 }
 
 class QuietMessages final : public adr::MessageService {
@@ -57,11 +73,17 @@ class QuietMessages final : public adr::MessageService {
     int count = 0;
 };
 
+// --- one take-over, in this process ----------------------------------------
+
 struct Run {
-    double seconds;
-    long labels;
+    double seconds = 0;
+    double shownAt = 0;       // tables opened and persons counted
+    double lastPersonAt = 0;  // every person row stored
+    double closingAt = 0;     // names indexed, settings copied, committed
+    long labels = 0;          // Progress events
+    long labelChanges = 0;    // texts of the label seen to change
     QString lastLabel;
-    bool ok;
+    bool ok = false;
     std::vector<std::pair<long, long>> peaks;  // persons copied, VmHWM kB
 };
 
@@ -72,24 +94,40 @@ Run takeOver(const QString& fixture, const QString& workDir) {
     adr::createDatabaseFile(adr::DB_FILE);
     QFile::copy(fixture, QStringLiteral("個人.MDB"));
 
-    Run run{0, 0, QString(), false, {}};
+    Run run;
+    QElapsedTimer timer;
+    QString seenLabel;
+    long nextPeak = 10000;
+    const auto now = [&] { return static_cast<double>(timer.nsecsElapsed()) / 1e9; };
     adr::setCnvtWatcher([&](const adr::AdrCnvt& w, adr::CnvtEvent e) {
-        if (e == adr::CnvtEvent::Progress) {
+        if (e == adr::CnvtEvent::Shown) {
+            run.shownAt = now();
+        } else if (e == adr::CnvtEvent::Progress) {
+            run.lastPersonAt = now();
+            if (w.label1()->text() != seenLabel) {
+                seenLabel = w.label1()->text();
+                ++run.labelChanges;
+            }
+            ++run.labels;
             // The peak after each tenth of the rows: flat when rows are streamed.
-            if (++run.labels % 10000 == 0) run.peaks.emplace_back(run.labels, statusKb("VmHWM"));
+            const long copied = seenLabel.section(QLatin1Char('/'), 0, 0).toLong() + 1;
+            if (copied >= nextPeak) {
+                run.peaks.emplace_back(copied, statusKb("VmHWM"));
+                nextPeak = copied + 10000;
+            }
         } else if (e == adr::CnvtEvent::Closing) {
+            run.closingAt = now();
             run.lastLabel = w.label1()->text();
         }
     });
-    QElapsedTimer timer;
     timer.start();
     run.ok = adr::CONVERT_OLD_DATA(QDir::current().filePath(QStringLiteral("個人.MDB")));
-    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    run.seconds = now();
     adr::setCnvtWatcher({});
     return run;
 }
 
-// Reading alone: how much of the take-over is libmdb's.
+// Reading alone: how much of the take-over is the Jet reader's.
 double readOnlySeconds(const QString& fixture, std::int64_t* rows) {
     QElapsedTimer timer;
     timer.start();
@@ -103,17 +141,7 @@ double readOnlySeconds(const QString& fixture, std::int64_t* rows) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    const QString fixture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultFixture();
-    if (!QFileInfo::exists(fixture)) {
-        std::fprintf(stderr, "no fixture at %s\n", fixture.toUtf8().constData());
-        return 2;
-    }
+int runOnce(const QString& fixture) {
     QuietMessages messages;
     adr::setMessageService(&messages);
     adr::initGlobals();
@@ -132,22 +160,192 @@ int main(int argc, char** argv) {
     for (const auto& mark : run.peaks) peak = std::max(peak, mark.second);
     const std::int64_t persons = adr::GET_COUNT(adr::PERSON_TABLE);
 
-    std::printf("takeover of %s\n", QFileInfo(fixture).fileName().toUtf8().constData());
     std::printf("  result:           %s, %lld persons in the current file\n",
                 run.ok ? "taken over" : "FAILED", static_cast<long long>(persons));
-    std::printf("  label updates:    %ld (last \"%s\")\n", run.labels,
-                run.lastLabel.toUtf8().constData());
-    std::printf("  time:             %.3f s (%.2f us per person)\n", run.seconds,
-                run.seconds * 1e6 / static_cast<double>(std::max<std::int64_t>(persons, 1)));
-    std::printf("  of which reading: %.3f s (count and scan of %lld rows alone)\n", reading,
-                static_cast<long long>(scanned));
-    std::printf(
-        "  VmHWM:            %ld kB after a 3-person take-over, %ld kB after this one (+%ld kB)\n",
-        baseline, peak, peak - baseline);
+    std::printf("  label:            %ld texts shown, %ld of them changed (last \"%s\")\n",
+                run.labelChanges, run.labels, run.lastLabel.toUtf8().constData());
     std::printf("  VmHWM by persons: ");
     for (const auto& [rows, kb] : run.peaks) std::printf("%ldk:%ld ", rows / 1000, kb);
     std::printf("(kB)\n");
+    // One line for the driver: total, opening and counting, person rows,
+    // index + settings + commit, reading alone, rows scanned, peak and baseline.
+    std::printf("RUN %.6f %.6f %.6f %.6f %.6f %lld %ld %ld\n", run.seconds, run.shownAt,
+                run.lastPersonAt - run.shownAt, run.closingAt - run.lastPersonAt, reading,
+                static_cast<long long>(persons), peak, baseline);
     QDir::setCurrent(QDir::tempPath());
     adr::setMessageService(nullptr);
     return run.ok && messages.count == 0 ? 0 : 1;
+}
+
+// --- the driver: fresh processes, median and p95 ------------------------------
+
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+// "0,1" or "0-3,6"; nullopt for anything else.
+std::optional<std::vector<int>> parseCpus(const QString& text) {
+    std::vector<int> cpus;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = true;
+        const int from = range[0].toInt(&ok1);
+        const int to = range.size() == 2 ? range[1].toInt(&ok2) : from;
+        if (!ok1 || !ok2 || range.size() > 2 || from < 0 || to < from || to >= CPU_SETSIZE)
+            return std::nullopt;
+        for (int c = from; c <= to; ++c) cpus.push_back(c);
+    }
+    if (cpus.empty()) return std::nullopt;
+    return cpus;
+}
+
+bool pinTo(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+QString cpuList(const std::vector<int>& cpus) {
+    QStringList parts;
+    for (int c : cpus) parts << QString::number(c);
+    return parts.join(QLatin1Char(','));
+}
+
+struct Stats {
+    double median = 0, p95 = 0;
+};
+
+// Median, and the p95 by nearest rank (of 10 runs, the highest).
+Stats stats(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n)));
+    return {median, v[std::max<std::size_t>(rank, 1) - 1]};
+}
+
+// Runs `runs` fresh processes of this program on `cpus`; false when one failed.
+bool measureOn(const std::vector<int>& cpus, int runs, const QString& fixture) {
+    if (!pinTo(cpus)) {
+        std::fprintf(stderr, "cannot run on processors %s\n", cpuList(cpus).toUtf8().constData());
+        return false;
+    }
+    std::printf("\non %zu processor(s) [%s], %d runs, each a fresh process:\n", cpus.size(),
+                cpuList(cpus).toUtf8().constData(), runs);
+    std::vector<double> total, opening, rows, indexing, reading;
+    long peak = 0, baseline = 0;
+    long long persons = 0;
+    bool allOk = true;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), fixture});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "run %d failed:\n%s\n", i + 1,
+                         child.readAllStandardOutput().constData());
+            allOk = false;
+            continue;
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        if (i == 0) std::printf("%s", out.left(out.indexOf("RUN ")).constData());
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.startsWith("RUN ")) continue;
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 9) continue;
+            total.push_back(f[1].toDouble());
+            opening.push_back(f[2].toDouble());
+            rows.push_back(f[3].toDouble());
+            indexing.push_back(f[4].toDouble());
+            reading.push_back(f[5].toDouble());
+            persons = f[6].toLongLong();
+            peak = std::max(peak, f[7].toLong());
+            baseline = f[8].toLong();
+        }
+    }
+    std::printf("  runs (s):        ");
+    for (double t : total) std::printf(" %.3f", t);
+    std::printf("\n");
+    const auto line = [](const char* what, const std::vector<double>& v) {
+        const Stats s = stats(v);
+        std::printf("  %-44s median %7.3f s   p95 %7.3f s\n", what, s.median, s.p95);
+    };
+    line("take-over, whole", total);
+    line("  opening the old file, counting persons", opening);
+    line("  storing the person rows", rows);
+    line("  indexing names, settings rows, commit", indexing);
+    line("reading alone (count and scan of the rows)", reading);
+    const Stats t = stats(total);
+    std::printf(
+        "  %lld persons: %.2f us per person (median); VmHWM %ld kB, +%ld kB over a "
+        "3-person take-over\n",
+        persons, t.median * 1e6 / static_cast<double>(std::max<long long>(persons, 1)), peak,
+        peak - baseline);
+    return allOk && !total.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    bool once = false;
+    int runs = 10;
+    QStringList cpuSets;
+    QString fixture;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--once")) {
+            once = true;
+        } else if (arg == QLatin1String("--runs") && i + 1 < argc) {
+            runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        } else if (arg == QLatin1String("--cpus") && i + 1 < argc) {
+            cpuSets << QString::fromLocal8Bit(argv[++i]);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "usage: %s [--runs N] [--cpus all|LIST]... [file.mdb]\n", argv[0]);
+            return 2;
+        } else {
+            fixture = arg;
+        }
+    }
+    if (fixture.isEmpty()) fixture = defaultFixture();
+    if (!QFileInfo::exists(fixture)) {
+        std::fprintf(stderr, "no fixture at %s\n", fixture.toUtf8().constData());
+        return 2;
+    }
+    fixture = QFileInfo(fixture).absoluteFilePath();
+    if (once) {
+        QApplication app(argc, argv);
+        return runOnce(fixture);
+    }
+
+    QCoreApplication app(argc, argv);
+    const std::vector<int> allowed = allowedCpus();
+    std::vector<std::vector<int>> sets;
+    if (cpuSets.isEmpty()) {
+        sets.push_back(allowed);
+        if (allowed.size() > 2) sets.push_back({allowed[0], allowed[1]});
+    }
+    for (const QString& text : cpuSets) {
+        if (text == QLatin1String("all")) {
+            sets.push_back(allowed);
+        } else if (const auto cpus = parseCpus(text)) {
+            sets.push_back(*cpus);
+        } else {
+            std::fprintf(stderr, "not a processor list: %s\n", text.toUtf8().constData());
+            return 2;
+        }
+    }
+    std::printf("takeover of %s (%lld bytes)\n", QFileInfo(fixture).fileName().toUtf8().constData(),
+                static_cast<long long>(QFileInfo(fixture).size()));
+    bool ok = true;
+    for (const auto& cpus : sets) ok = measureOn(cpus, runs, fixture) && ok;
+    return ok ? 0 : 1;
 }

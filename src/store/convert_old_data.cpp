@@ -6,6 +6,7 @@
 #include "base/trim.h"
 #include "store/connection.h"
 #include "store/jet_reader.h"
+#include "store/prepared_statement.h"
 #include "store/schema.h"
 #include "store/takeover_record.h"
 
@@ -37,34 +38,58 @@ QString insertStatement(const TableCopy& copy) {
         .arg(ident(copy.to), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
+// The name of the first row, in the order of copying, whose name an earlier row
+// already has under the collation: the row whose insert the index would have
+// refused. One sort; the partition compares names as the unique index does.
+QString firstRepeatedName(Connection& target, const TableCopy& copy) {
+    return target.scalar(
+        QStringLiteral("SELECT 名前 FROM ( SELECT 名前, rowid AS at, row_number() OVER "
+                       "( PARTITION BY 名前 ORDER BY rowid ) AS nth FROM %1 ) "
+                       "WHERE nth = 2 ORDER BY at LIMIT 1 ;")
+            .arg(ident(copy.to)));
+}
+
 void copyRows(JetTable& rows, Connection& target, const TableCopy& copy,
               TakeoverProgress* progress) {
-    const QString insert = insertStatement(copy);
     const int nameColumn = static_cast<int>(copy.columns.indexOf(QStringLiteral("名前")));
+    // The unique index of names is built once over all rows: a sort instead of
+    // a collated index insert per row. The caller's transaction brings it back
+    // whatever happens.
+    const bool personTable = copy.to == PERSON_TABLE;
+    if (personTable) dropPersonNameIndex(target);
+    target.execute(QStringLiteral("DELETE FROM %1;").arg(ident(copy.to)));
+    PreparedStatement insert(target, insertStatement(copy));
     QVariantList values;
     values.reserve(copy.columns.size());
-    target.execute(QStringLiteral("DELETE FROM %1;").arg(ident(copy.to)));
     for (std::int64_t index = 0; rows.next(); ++index) {
         values.clear();
         // Never a Null: an old Null arrives as the empty text.
-        for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(QString(rows.text(c)));
+        for (int c = 0; c < rows.columnCount(); ++c) values << QVariant(rows.text(c));
         // Names are looked up and stored trimmed everywhere else: one with spaces
         // around it could be neither found nor deleted, and two old names equal
         // once trimmed are the same name to the unique index.
         if (nameColumn >= 0) values[nameColumn] = trimSpaces(rows.text(nameColumn));
-        try {
-            target.execute(insert, values);
-        } catch (const DbError& e) {
-            if (e.isUniqueViolation() && nameColumn >= 0)
-                throw TakeoverError(copy.from, QStringLiteral("名前「%1」が重複しています")
-                                                   .arg(values[nameColumn].toString()));
-            throw;
-        }
+        PreparedStatement::Run run(insert, values);
+        run.next();
         if (!progress) continue;
         if (copy.counted)
             progress->personCopied(index);
         else
             progress->settingCopied();
+    }
+    if (!personTable) return;
+    try {
+        // The sort may hand parts to a second thread: the collator's compare is
+        // a const call, safe from several threads at once.
+        const QString threads = target.scalar(QStringLiteral("PRAGMA threads"));
+        target.execute(QStringLiteral("PRAGMA threads = 2"));
+        createPersonNameIndex(target);
+        target.execute(QStringLiteral("PRAGMA threads = %1").arg(threads.toInt()));
+    } catch (const DbError& e) {
+        if (!e.isUniqueViolation()) throw;
+        throw TakeoverError(
+            copy.from,
+            QStringLiteral("名前「%1」が重複しています").arg(firstRepeatedName(target, copy)));
     }
 }
 

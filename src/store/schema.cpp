@@ -41,13 +41,20 @@ void CREATE_PERSON_TABLE(Connection& db) {
     // Every column is TEXT: a MEMO column would have numeric affinity and turn "007" into 7.
     db.execute(QStringLiteral("CREATE TABLE %1 ( 名前 TEXT COLLATE %2,電話 TEXT,内容 TEXT ) ;")
                    .arg(pt, QLatin1String(COLLATION_NAME)));
-    db.execute(QStringLiteral("CREATE UNIQUE INDEX 名前 ON %1 ( 名前 ) ;").arg(pt));
+    createPersonNameIndex(db);
     for (const StartingRow& row : kStartingRows) {
         db.execute(QStringLiteral("INSERT INTO %1 ( 名前,電話,内容 ) VALUES ( ?,?,? );").arg(pt),
                    {QString::fromUtf8(row.name), QString::fromUtf8(row.phone),
                     QString::fromUtf8(row.memo)});
     }
 }
+
+void createPersonNameIndex(Connection& db) {
+    db.execute(
+        QStringLiteral("CREATE UNIQUE INDEX 名前 ON %1 ( 名前 ) ;").arg(ident(PERSON_TABLE)));
+}
+
+void dropPersonNameIndex(Connection& db) { db.execute(QStringLiteral("DROP INDEX 名前 ;")); }
 
 void CREATE_SETTING_TABLE(Connection& db) {
     db.execute(QStringLiteral(

@@ -12,6 +12,12 @@ void CREATE_PERSON_TABLE(Connection& db);
 void CREATE_SETTING_TABLE(Connection& db);
 void CREATE_SETTING2_TABLE(Connection& db);
 
+// The unique index of the person table's names, built or dropped on its own so
+// that many rows can be stored first and the index built once over them. Throws
+// DbError; building it over a repeated name is a unique violation.
+void createPersonNameIndex(Connection& db);
+void dropPersonNameIndex(Connection& db);
+
 // Whether the database holds the person table: an empty file or another
 // program's database opens as well, but is not this program's.
 bool hasPersonTable(Connection& db);

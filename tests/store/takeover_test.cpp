@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QThread>
 
 #include "app/main_window.h"
 #include "app/open_database.h"
@@ -17,6 +19,7 @@
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/convert_old_data.h"
+#include "store/db_error.h"
 #include "store/jet_reader.h"
 #include "store/open_database.h"
 #include "ui/twips.h"
@@ -644,6 +647,151 @@ TEST_F(JetCurrentFile, FileBuiltFromJetDataAppearsWholeOrNotAtAll) {
         EXPECT_EQ(e.reason(), QStringLiteral("名前「ｻﾄｳ」が重複しています"));
     }
     EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+}
+
+// --- the file's layout and the name index built after the copy --------------
+
+// The layout of a database file as SQLite keeps it, without the pages it lives on.
+QStringList layoutOf(const QString& file) {
+    Connection db = Connection::open(QStringLiteral("Data Source=") + file);
+    ResultSet r = db.query(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    QStringList layout;
+    while (r.next()) {
+        // The record of what was taken over is the one table a take-over adds.
+        if (r.text(2) == QStringLiteral("引継ぎ記録")) continue;
+        layout << QStringList{r.text(0), r.text(1), r.text(2), r.text(3)}.join(QLatin1Char('|'));
+    }
+    return layout;
+}
+
+TEST_F(Takeover, TheFileKeepsTheLayoutOfACreatedOneWhetherTheTakeOverSucceedsOrFails) {
+    createDatabaseFile(QStringLiteral("created.MDB"));
+    const QStringList created = layoutOf(QStringLiteral("created.MDB"));
+    ASSERT_EQ(
+        created.filter(QStringLiteral("index|名前|個人2|CREATE UNIQUE INDEX 名前 ON ")).size(), 1)
+        << created.join('\n').toStdString();
+    const struct {
+        const char* fixture;
+        bool takenOver;
+    } cases[] = {{"legacy-basic.mdb", true}, {"legacy-duplicate.mdb", false}};
+    for (const auto& c : cases) {
+        messages.clear();
+        copyTestData(c.fixture, "個人.MDB");
+        openDatabase();
+        ASSERT_EQ(QFile::exists(path("個人.MDB")), !c.takenOver) << c.fixture;
+        EXPECT_EQ(messages.shown.size(), c.takenOver ? 0u : 1u) << c.fixture;
+        EXPECT_EQ(layoutOf(DB_FILE), created) << c.fixture;
+        // The index is a working unique index again, under the collation.
+        sql("INSERT INTO 個人2 ( 名前 ) VALUES ( 'ｼﾝｷ' )");
+        EXPECT_THROW(sql("INSERT INTO 個人2 ( 名前 ) VALUES ( 'しんき' )"), DbError) << c.fixture;
+        sql("DELETE FROM 個人2 WHERE 名前 = 'ｼﾝｷ'");
+    }
+}
+
+TEST_F(JetCurrentFile, TheConvertedFileHasTheLayoutOfACreatedOne) {
+    createDatabaseFile(QStringLiteral("created.MDB"));
+    copyTestData("current-jet.mdb", "ADO_個人.MDB");
+    OPEN_DATABASE();
+    ASSERT_EQ(ended.count, 0);
+    EXPECT_EQ(layoutOf(DB_FILE), layoutOf(QStringLiteral("created.MDB")));
+}
+
+// The repeated name named is the one whose row an index built before the copy
+// would have refused: the first row, in the old order, whose name an earlier row
+// has under the collation, spelt as that later row spells it.
+TEST_F(JetCurrentFile, TheRepeatedNameNamedIsTheFirstRowThatRepeatsAnEarlierOne) {
+    // The persons of current-jet.mdb: ﾔﾏﾀﾞ ﾊﾅｺ, ｽｽﾞｷ, ﾜﾀﾅﾍﾞ, ｶﾄｳ.
+    const QByteArray original = fileBytes(testDataPath("current-jet.mdb"));
+    const struct {
+        const char* what;
+        std::vector<std::pair<QString, QString>> names;
+        QString repeated;
+    } cases[] = {
+        {"the last row repeats the second in another script and width",
+         {{"ｶﾄｳ", "スズキ"}},
+         QStringLiteral("スズキ")},
+        {"two repeats: the earlier one in the old order, not in the name order",
+         {{"ﾔﾏﾀﾞ ﾊﾅｺ", "わたなべ    "}, {"ｶﾄｳ", "スズキ"}},
+         QStringLiteral("ﾜﾀﾅﾍﾞ")},
+        {"a name three times: the second of them",
+         {{"ﾔﾏﾀﾞ ﾊﾅｺ", "ｽｽﾞｷ    "}, {"ﾜﾀﾅﾍﾞ", "すずき  "}},
+         QStringLiteral("ｽｽﾞｷ")},
+    };
+    const std::vector<TableCopy> plan = {{"個人2", "個人2", {"名前", "電話", "内容"}, true}};
+    for (const auto& c : cases) {
+        QByteArray file = original;
+        for (const auto& [from, to] : c.names) file = jetWithTextReplaced(file, from, to);
+        ASSERT_FALSE(file.isEmpty()) << c.what;
+        ASSERT_TRUE(writeFile(path("case.mdb"), file));
+        JetDatabase jet = JetDatabase::open(path("case.mdb"));
+        try {
+            createDatabaseFile(QStringLiteral("new.MDB"),
+                               [&](Connection& db) { copyJetTables(jet, db, plan, nullptr); });
+            ADD_FAILURE() << c.what << ": a repeated name was stored";
+        } catch (const TakeoverError& e) {
+            EXPECT_EQ(e.table(), QStringLiteral("個人2")) << c.what;
+            EXPECT_EQ(e.reason(), QStringLiteral("名前「%1」が重複しています").arg(c.repeated))
+                << c.what;
+        }
+        EXPECT_FALSE(QFile::exists(path("new.MDB"))) << c.what;
+    }
+}
+
+// --- the progress label -----------------------------------------------------
+
+struct LabelSeen {
+    QString text;
+    qint64 atMs;
+};
+
+// The texts the label showed while `rows` rows were reported copied, each
+// after `pause` microseconds of work.
+std::vector<LabelSeen> labelsWhileCopying(std::int64_t rows, int pauseUs = 0) {
+    std::vector<LabelSeen> seen;
+    QElapsedTimer clock;
+    setCnvtWatcher([&](const AdrCnvt& w, CnvtEvent e) {
+        if (e == CnvtEvent::Progress) seen.push_back({w.label1()->text(), clock.elapsed()});
+    });
+    AdrCnvt window;
+    window.started(rows);
+    clock.start();
+    for (std::int64_t i = 0; i < rows; ++i) {
+        if (pauseUs > 0) QThread::usleep(static_cast<unsigned long>(pauseUs));
+        window.personCopied(i);
+    }
+    window.finish();
+    setCnvtWatcher({});
+    return seen;
+}
+
+TEST(ProgressLabel, ASmallTableShowsEveryRow) {
+    const std::int64_t rows = AdrCnvt::EVERY_ROW_UP_TO;
+    const std::vector<LabelSeen> seen = labelsWhileCopying(rows);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(rows));
+    for (std::int64_t i = 0; i < rows; ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)].text, QStringLiteral("%1/%2").arg(i).arg(rows));
+}
+
+TEST(ProgressLabel, ALargeTableShowsTheFirstAndLastRowAndARowAtMostEvery10Ms) {
+    for (const int pauseUs : {0, 20}) {
+        const std::int64_t rows = pauseUs ? 5000 : 200000;
+        const std::vector<LabelSeen> seen = labelsWhileCopying(rows, pauseUs);
+        ASSERT_GE(seen.size(), 2u) << pauseUs;
+        EXPECT_EQ(seen.front().text, QStringLiteral("0/%1").arg(rows));
+        EXPECT_EQ(seen.back().text, QStringLiteral("%1/%2").arg(rows - 1).arg(rows));
+        // In between, one row each time the window repaints.
+        for (std::size_t i = 2; i + 1 < seen.size(); ++i)
+            EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, AdrCnvt::EVENTS_INTERVAL_MS - 1)
+                << seen[i].text.toStdString();
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            EXPECT_LT(seen[i - 1].text.section('/', 0, 0).toLongLong(),
+                      seen[i].text.section('/', 0, 0).toLongLong());
+        if (pauseUs) {
+            // 5,000 rows of 20 us or more: at least 100 ms, so the label moved on.
+            EXPECT_GE(seen.size(), 4u);
+        }
+    }
 }
 
 // --- the whole program ------------------------------------------------------

@@ -38,6 +38,7 @@ AdrCnvt::~AdrCnvt() { finish(); }
 
 void AdrCnvt::started(std::int64_t rows) {
     countText_ = QString::number(rows);
+    count_ = rows;
     running_ = true;
     show();
     // Centred on the screen in place of the design position, once the frame is known.
@@ -47,16 +48,21 @@ void AdrCnvt::started(std::int64_t rows) {
         move(frame.topLeft());
     }
     tell(*this, CnvtEvent::Shown);
-    letEventsRun(true);
+    letEventsRun();
 }
 
 void AdrCnvt::personCopied(std::int64_t index) {
-    label1_->setText(QString::number(index) + QLatin1Char('/') + countText_);
-    tell(*this, CnvtEvent::Progress);
-    letEventsRun(false);
+    const bool due = eventsDue();
+    if (due || count_ <= EVERY_ROW_UP_TO || index == 0 || index + 1 >= count_) {
+        label1_->setText(QString::number(index) + QLatin1Char('/') + countText_);
+        tell(*this, CnvtEvent::Progress);
+    }
+    if (due) letEventsRun();
 }
 
-void AdrCnvt::settingCopied() { letEventsRun(false); }
+void AdrCnvt::settingCopied() {
+    if (eventsDue()) letEventsRun();
+}
 
 void AdrCnvt::finish() {
     if (!running_ && !isVisible()) return;
@@ -65,8 +71,11 @@ void AdrCnvt::finish() {
     close();
 }
 
-void AdrCnvt::letEventsRun(bool always) {
-    if (!always && sinceEvents_.isValid() && sinceEvents_.elapsed() < EVENTS_INTERVAL_MS) return;
+bool AdrCnvt::eventsDue() const {
+    return !sinceEvents_.isValid() || sinceEvents_.elapsed() >= EVENTS_INTERVAL_MS;
+}
+
+void AdrCnvt::letEventsRun() {
     QCoreApplication::processEvents();
     sinceEvents_.start();
 }

@@ -31,22 +31,30 @@ class AdrCnvt : public QWidget, public TakeoverProgress {
     // Pending window events run after each row, but no more often than this, so
     // that repainting does not dominate a take-over of many rows.
     static constexpr qint64 EVENTS_INTERVAL_MS = 10;
+    // A table of up to this many rows shows every row in the label. A larger one
+    // shows its first and last rows and, in between, the row copied when the
+    // window repaints: setting the label costs about a microsecond, which was a
+    // tenth of a take-over of 100,000 rows.
+    static constexpr std::int64_t EVERY_ROW_UP_TO = 1000;
 
   protected:
     // The take-over offers no way to stop it: the window cannot be closed by hand.
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void letEventsRun(bool always);
+    bool eventsDue() const;
+    void letEventsRun();
 
     ControlList controls_;
     QLabel* label1_;
     QString countText_;
+    std::int64_t count_ = 0;
     QElapsedTimer sinceEvents_;
     bool running_ = false;
 };
 
 // Lets tests watch the real window as it changes; an empty function stops it.
+// Progress: the label shows another row.
 enum class CnvtEvent { Shown, Progress, Closing };
 using CnvtWatcher = std::function<void(const AdrCnvt&, CnvtEvent)>;
 void setCnvtWatcher(CnvtWatcher watcher);
