@@ -236,11 +236,15 @@ void AdrMain::placeFrame() {
     placedWith_ = m;
     placing_ = true;
     const QRect f = *wantedFrame_;
-    // A window's position is its frame's; its size is the client area's. Below the
-    // minimum size the frame grows to the right and down, its corner stays put.
+    // A window's position is its frame's; its size is the client area's. A size
+    // below the smallest is raised here: raised by the toolkit on showing, the
+    // client area, not the frame, would land at the stored position.
+    const QSize client = QSize(f.width() - m.left() - m.right(), f.height() - m.top() - m.bottom())
+                             .expandedTo(minimumSizeHint())
+                             .expandedTo(minimumSize())
+                             .expandedTo(QSize(1, 1));
     move(f.topLeft());
-    resize(std::max(1, f.width() - m.left() - m.right()),
-           std::max(1, f.height() - m.top() - m.bottom()));
+    resize(client);
     placing_ = false;
     if (isVisible() && !m.isNull()) wantedFrame_.reset();
 }
