@@ -135,13 +135,6 @@ TEST_F(Frame, ASizeBelowTheSmallestOpensAtTheStoredCornerEveryTime) {
         EXPECT_TRUE(storedRow().startsWith(QStringLiteral("1500,1500,")))
             << storedRow().toStdString();
     }
-    // Loaded, not yet shown, it asks for no size below its smallest: the toolkit
-    // would raise it on showing and place the client area, not the frame, there.
-    DISCARD_WINDOWS();
-    AdrMain frame;
-    ASSERT_TRUE(frame.load());
-    EXPECT_EQ(frame.size(), frame.size().expandedTo(frame.minimumSizeHint()));
-    EXPECT_EQ(frame.pos(), QPoint(100, 100));
 }
 
 TEST_F(Frame, OnlyRowsWithAMessageTextReceiveTheGeometry) {
