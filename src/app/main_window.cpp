@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "base/globals.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr double kMaxDesktops = 4;
 
+}  // namespace
+
 QIcon programIcon() {
     QPixmap pm(32, 32);
     pm.fill(QColor(0, 0, 128));
@@ -39,8 +42,6 @@ QIcon programIcon() {
     p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("個"));
     return QIcon(pm);
 }
-
-}  // namespace
 
 QString versionCaption(const QString& title, int major, int minor, int revision) {
     return title + QStringLiteral(" V") + QString::number(major) +
@@ -124,8 +125,10 @@ bool AdrMain::load() {
                                         toTwips(desktop.width()) * kMaxDesktops);
         const double height = std::clamp(VAL(row.text(QStringLiteral("HEIGHT"))), 0.0,
                                          toTwips(desktop.height()) * kMaxDesktops);
-        move(toPixels(left), toPixels(top));
-        resize(std::max(1, toPixels(width)), std::max(1, toPixels(height)));
+        // The stored edges are the frame's outer ones, title bar and borders included.
+        wantedFrame_ = QRect(toPixels(left), toPixels(top), std::max(1, toPixels(width)),
+                             std::max(1, toPixels(height)));
+        placeFrame();
     } catch (const DbError& e) {
         MSG(QStringLiteral("%1の%2を読み込めないため処理を続行できないので終了します（%3）")
                 .arg(DB_FILE, SETTING2_TABLE, e.reason()));
@@ -222,14 +225,52 @@ void AdrMain::updateCaption() {
 }
 
 AdrMain::Twips AdrMain::storedGeometry() const {
-    QRect g = geometry();
-    QPoint origin = pos();
+    QRect g = frameGeometry();
     if (isMaximized() || isMinimized() || isFullScreen()) {
-        g = normalGeometry();
-        origin = g.topLeft() - (geometry().topLeft() - pos());
+        const QRect inner = geometry();
+        const QMargins margins(inner.left() - g.left(), inner.top() - g.top(),
+                               g.right() - inner.right(), g.bottom() - inner.bottom());
+        g = normalGeometry().marginsAdded(margins);
     }
-    return {static_cast<float>(toTwips(origin.x())), static_cast<float>(toTwips(origin.y())),
+    return {static_cast<float>(toTwips(g.x())), static_cast<float>(toTwips(g.y())),
             static_cast<float>(toTwips(g.width())), static_cast<float>(toTwips(g.height()))};
+}
+
+void AdrMain::placeFrame() {
+    if (!wantedFrame_) return;
+    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    placedWith_ = m;
+    placing_ = true;
+    const QRect f = *wantedFrame_;
+    // A window's position is its frame's; its size is the client area's. A size
+    // below the smallest is raised here: raised by the toolkit on showing, the
+    // client area, not the frame, would land at the stored position.
+    const QSize client = QSize(f.width() - m.left() - m.right(), f.height() - m.top() - m.bottom())
+                             .expandedTo(minimumSizeHint())
+                             .expandedTo(minimumSize())
+                             .expandedTo(QSize(1, 1));
+    move(f.topLeft());
+    resize(client);
+    placing_ = false;
+    if (isVisible() && !m.isNull()) wantedFrame_.reset();
+}
+
+bool AdrMain::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    // The frame's margins are known only once it is on view (the window manager
+    // adds them after mapping it): the stored size is then made the outer size.
+    switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (wantedFrame_ && !placing_ && isVisible() && windowHandle() &&
+                windowState() == Qt::WindowNoState && windowHandle()->frameMargins() != placedWith_)
+                placeFrame();
+            break;
+        default: break;
+    }
+    return handled;
 }
 
 void AdrMain::unload() {

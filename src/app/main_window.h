@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <optional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -8,6 +12,9 @@ class QMdiSubWindow;
 namespace adr {
 
 class ChildScreen;
+
+// The program's icon: the frame's, and every other window's through the application.
+QIcon programIcon();
 
 // The frame's caption: the title, " V", the major version, then the last two
 // digits of the minor version and of the revision ("個人情報 V20000320").
@@ -30,13 +37,15 @@ class AdrMain : public QMainWindow {
     double clientWidthTwips() const;
     double clientHeightTwips() const;
 
-    // The geometry that closing stores: the normal one of a maximised or minimised frame.
+    // The geometry that closing stores, the frame's outer edges included: the
+    // normal one of a maximised or minimised frame.
     struct Twips {
         float left, top, width, height;
     };
     Twips storedGeometry() const;
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +53,13 @@ class AdrMain : public QMainWindow {
   private:
     void updateCaption();
     void unload();
+    // Places the frame's outer rectangle at `wantedFrame_`, with the frame's
+    // margins as the platform knows them now.
+    void placeFrame();
+
+    std::optional<QRect> wantedFrame_;  // until placed with the margins of a shown frame
+    QMargins placedWith_;
+    bool placing_ = false;
 
     QMdiArea* mdi_;
     QString baseCaption_;

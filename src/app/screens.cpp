@@ -13,6 +13,7 @@
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
 #include "store/colors.h"
+#include "ui/message_boxes.h"
 #include "ui/twips.h"
 
 namespace adr {
@@ -88,6 +89,8 @@ AdrList* ADR_LIST_FORM() { return list.data(); }
 
 bool SHOW_ADR_MAIN() {
     frame = std::make_unique<AdrMain>();
+    // From its load on, every message opens over the frame.
+    setMessageBoxOwner(frame.get());
     if (!frame->load()) return false;
     frame->show();
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "store/busy_wait.h"
 #include "store/collation.h"
 #include "store/file_names.h"
 #include "store/prepared_statement.h"
@@ -74,7 +75,8 @@ Connection Connection::openPath(const QString& path, int flags) {
     Connection c(db, path);
     if (rc != SQLITE_OK) c.fail(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, TIMEOUT_MS);
+    // One time-out for all the waits of a user action, not one for each statement.
+    sqlite3_busy_handler(db, &busyWait, nullptr);
     // Every commit reaches the disk before it returns, whatever the build's default.
     sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     registerJapanese(db);

@@ -96,6 +96,7 @@ class Connection {
     sqlite3* handle() const { return db_.get(); }
     void close() noexcept;
 
+    // The longest one user action waits for a file another program holds.
     static constexpr int TIMEOUT_MS = 10000;
 
   private:

@@ -2,6 +2,7 @@
 
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <algorithm>
 #include <stdexcept>
 
 #include "ui/text_utils.h"
@@ -57,7 +58,9 @@ void ChildScreen::rescaleControls() {
 }
 
 double ChildScreen::centredPanelTop(const QWidget* panel, double offset) const {
-    return fullHeightTwips() / 2 - twipsHeight(panel) / 2 + offset;
+    // A panel taller than a small window keeps its top on view: cut at the bottom,
+    // every control above stays reachable.
+    return std::max(0.0, fullHeightTwips() / 2 - twipsHeight(panel) / 2 + offset);
 }
 
 void ChildScreen::setCaption(const QString& caption) {

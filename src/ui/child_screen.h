@@ -52,7 +52,8 @@ class ChildScreen : public QWidget {
     bool textsAccepted(const QString& extractionName = QString());
     // LW_COMMON_PUT, with a failure left for the next resize to mend.
     void rescaleControls();
-    // The top that centres `panel` on the screen's full height, moved by `offset` twips.
+    // The top that centres `panel` on the screen's full height, moved by `offset` twips;
+    // never above the screen's top.
     double centredPanelTop(const QWidget* panel, double offset) const;
 
     ControlList controls_;

@@ -49,6 +49,15 @@ class Frame : public ProgramTest {
                    {left, top, width, height});
     }
     static QRect screen() { return QGuiApplication::primaryScreen()->geometry(); }
+    // The frame's outer edges, title bar and borders included: what is stored.
+    static QRect outer(const AdrMain* frame) { return frame->frameGeometry(); }
+    static QString asStored(const QRect& r) {
+        return QStringLiteral("%1,%2,%3,%4")
+            .arg(r.x() * 15)
+            .arg(r.y() * 15)
+            .arg(r.width() * 15)
+            .arg(r.height() * 15);
+    }
 };
 
 TEST(VersionCaption, ShowsMajorThenTwoDigitsOfMinorAndRevision) {
@@ -81,8 +90,7 @@ TEST_F(Frame, NewDatabaseOpensAtTheStartingGeometry) {
     AdrMain* frame = start();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->pos(), QPoint(0, 0));
-    EXPECT_EQ(frame->size(), QSize(9840 / 15, 7350 / 15));
+    EXPECT_EQ(outer(frame), QRect(0, 0, 9840 / 15, 7350 / 15));
     EXPECT_EQ(ended.count, 0);
 }
 
@@ -92,17 +100,41 @@ TEST_F(Frame, ClosingStoresTheGeometryAndEndsTheProgram) {
     frame->move(100, 50);
     frame->resize(700, 500);
     QApplication::processEvents();
-    ASSERT_EQ(frame->pos(), QPoint(100, 50));
+    const QRect closedAt = outer(frame);
+    ASSERT_EQ(closedAt.topLeft(), QPoint(100, 50));
+    ASSERT_GT(closedAt.width(), frame->width()) << "the platform draws no frame";
     messages.clear();
     frame->close();
     EXPECT_EQ(ended.count, 1);
     EXPECT_TRUE(messages.shown.empty()) << messages.texts().join('\n').toStdString();
-    EXPECT_EQ(storedRow(), QStringLiteral("1500,750,10500,7500"));
+    EXPECT_EQ(storedRow(), asStored(closedAt));
 
-    frame = restart();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->pos(), QPoint(100, 50));
-    EXPECT_EQ(frame->size(), QSize(700, 500));
+    // It reopens where it was closed, outer edges and all, however often.
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        frame = restart();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(outer(frame), closedAt);
+        frame->close();
+        EXPECT_EQ(storedRow(), asStored(closedAt));
+    }
+}
+
+// A stored size below the frame's smallest opens at the smallest, with its corner
+// where it was stored: no run moves it.
+TEST_F(Frame, ASizeBelowTheSmallestOpensAtTheStoredCornerEveryTime) {
+    ASSERT_NE(start(), nullptr);
+    setStored("1500", "1500", "1500", "750");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        AdrMain* frame = restart();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(outer(frame).topLeft(), QPoint(100, 100));
+        EXPECT_GE(outer(frame).width(), 100);
+        frame->close();
+        EXPECT_TRUE(storedRow().startsWith(QStringLiteral("1500,1500,")))
+            << storedRow().toStdString();
+    }
 }
 
 TEST_F(Frame, OnlyRowsWithAMessageTextReceiveTheGeometry) {
@@ -156,8 +188,7 @@ TEST_F(Frame, StoredGeometryIsReadAndKeptOnTheScreen) {
         AdrMain* frame = restart();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(messages.shown.empty());
-        EXPECT_EQ(frame->pos(), c.pos);
-        EXPECT_EQ(frame->size(), c.size);
+        EXPECT_EQ(outer(frame), QRect(c.pos, c.size));
     }
 }
 
@@ -167,12 +198,14 @@ TEST_F(Frame, AMaximisedFrameStoresItsNormalGeometry) {
     frame->move(60, 45);
     frame->resize(600, 420);
     QApplication::processEvents();
+    const QRect normal = outer(frame);
+    ASSERT_EQ(normal.topLeft(), QPoint(60, 45));
     frame->showMaximized();
     QApplication::processEvents();
     ASSERT_TRUE(frame->isMaximized());
     ASSERT_NE(frame->size(), QSize(600, 420)) << "the platform did not maximise";
     frame->close();
-    EXPECT_EQ(storedRow(), QStringLiteral("900,675,9000,6300"));
+    EXPECT_EQ(storedRow(), asStored(normal));
 }
 
 TEST_F(Frame, AMissingWindowTableIsRecreated) {
@@ -184,8 +217,7 @@ TEST_F(Frame, AMissingWindowTableIsRecreated) {
     EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("設定2がありません､新規作成します")}));
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(ended.count, 0);
-    EXPECT_EQ(frame->pos(), QPoint(0, 0));
-    EXPECT_EQ(frame->size(), QSize(656, 490));
+    EXPECT_EQ(outer(frame), QRect(0, 0, 656, 490));
     EXPECT_EQ(storedRow(), kDefaultRow);
     EXPECT_NE(ADR_LIST_FORM(), nullptr) << "the start goes on to the list";
 }

@@ -58,8 +58,8 @@ TEST_F(StartMain, FirstStartShowsTheFrameWithTheListInsideAndTheStartingColours)
     AdrMain* frame = ADR_MAIN_FORM();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->pos(), QPoint(0, 0));
-    EXPECT_EQ(frame->size(), QSize(656, 490));
+    // The starting row's outer edges: 0, 0, 9840 x 7350 twips.
+    EXPECT_EQ(frame->frameGeometry(), QRect(0, 0, 656, 490));
     ASSERT_NE(ADR_LIST_FORM(), nullptr);
     const auto subs = frame->mdiArea()->subWindowList();
     ASSERT_EQ(subs.size(), 1);

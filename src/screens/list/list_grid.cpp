@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "screens/list/cell_painter.h"
 #include "ui/twips.h"
@@ -40,6 +42,20 @@ void RowSelector::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(arrow, palette().color(QPalette::ButtonText));
     painter->restore();
+}
+
+void RowSelector::paintEvent(QPaintEvent* event) {
+    if (count() > 0) {
+        QHeaderView::paintEvent(event);
+        return;
+    }
+    // Without rows the base paints nothing and the viewport's button colour shows;
+    // the column is painted as the area below the last row of a short list.
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = viewport()->rect();
+    style()->drawControl(QStyle::CE_HeaderEmptyArea, &option, &painter, this);
 }
 
 ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {

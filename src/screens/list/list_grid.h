@@ -61,6 +61,7 @@ class RowSelector : public QHeaderView {
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace adr

@@ -305,6 +305,47 @@ TEST_F(ColourLoad, ResizeScalesAcrossAndPlacesThePanelAboveTheCentre) {
     }
 }
 
+// 戻る and 登録 are designed to end at 9615 twips, past the design width: their
+// pixels end on the screen's last column, never past it; their twips, and the
+// pixels of every other control, are as scaled.
+TEST_F(ColourLoad, BothButtonsEndInsideTheScreenAtEveryWidth) {
+    AdrColr* s = openColour();
+    ASSERT_NE(s, nullptr);
+    for (const double w : {9600.0, 9660.0, 12000.0, 19320.0}) {
+        SCOPED_TRACE(w);
+        setClientSize(w, 6975);
+        for (QWidget* b :
+             {static_cast<QWidget*>(s->backButton()), static_cast<QWidget*>(s->storeButton())}) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            const QRect r(b->mapTo(s, QPoint(0, 0)), b->size());
+            EXPECT_EQ(r.right(), s->width() - 1);
+            EXPECT_EQ(b->width(),
+                      toPixels((8400 + 1215) / 9600.0 * w) - toPixels(8400 / 9600.0 * w));
+            EXPECT_FLOAT_EQ(static_cast<float>(twipsLeft(b)),
+                            static_cast<float>(8400 / 9600.0 * w));
+        }
+        EXPECT_EQ(option(s, 0)->x(), toPixels(615 / 9600.0 * w));
+        EXPECT_EQ(swatch(s, 49)->x(), toPixels(8040 / 9600.0 * w));
+        EXPECT_EQ(s->control(QStringLiteral("Picture1"))->x(), 0);
+    }
+}
+
+// A window smaller than the panel (8000 x 6000 twips): the panel starts at the
+// screen's top, so 戻る and the first roles stay on view.
+TEST_F(ColourLoad, AtASmallWindowThePanelStartsAtTheTop) {
+    AdrColr* s = openColour();
+    ASSERT_NE(s, nullptr);
+    setClientSize(8000, 6000);
+    QWidget* panel = s->control(QStringLiteral("Picture1"));
+    EXPECT_EQ(twipsTop(panel), 0);
+    EXPECT_EQ(panel->y(), 0);
+    for (QWidget* w :
+         {static_cast<QWidget*>(s->backButton()), static_cast<QWidget*>(option(s, 0))}) {
+        const QRect r(w->mapTo(s, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(s->rect().contains(r)) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(ColourLoad, AtTheDesignSizeNothingIsCutOffAtTheTopOrBottom) {
     AdrColr* s = openColour();
     ASSERT_NE(s, nullptr);

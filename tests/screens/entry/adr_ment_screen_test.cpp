@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "entry_fixture.h"
 #include "store/colors.h"
@@ -111,9 +112,33 @@ TEST_F(EntryScreen, ResizeScalesLeftsAndWidthsAndCentresThePanel) {
             EXPECT_NEAR(twipsLeft(c), d.left / 9600 * w, 0.01);
             EXPECT_NEAR(twipsWidth(c), d.width / 9600 * w, 0.01);
             EXPECT_DOUBLE_EQ(twipsHeight(c), d.height);
-            // The panel sits 140 twips above the middle; the rest keep their tops in it.
-            const double top = QByteArray(d.name) == "Picture1" ? h / 2 - 6975.0 / 2 - 140 : d.top;
+            // The panel sits 140 twips above the middle, never above the screen's top;
+            // the rest keep their tops in it.
+            const double top =
+                QByteArray(d.name) == "Picture1" ? std::max(0.0, h / 2 - 6975.0 / 2 - 140) : d.top;
             EXPECT_DOUBLE_EQ(twipsTop(c), top);
+        }
+    }
+}
+
+// A window smaller than the panel, as a taken-over file of 8000 x 6000 twips
+// gives: the panel starts at the screen's top, so 戻る and the name box are whole
+// on view and the buttons below follow in their order.
+TEST_F(EntryScreen, AtASmallWindowThePanelStartsAtTheTopAndNothingIsAboveIt) {
+    AdrMent* s = openEntry(QString());
+    ASSERT_NE(s, nullptr);
+    for (const QSize size : {QSize(533, 400), QSize(533, 200), QSize(400, 30)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        s->resize(size);
+        EXPECT_EQ(s->control(QStringLiteral("Picture1"))->y(), 0);
+        for (const Control& c : s->controls())
+            EXPECT_GE(c.widget()->mapTo(s, QPoint(0, 0)).y(), 0) << c.name.toStdString();
+        if (size.height() < 400) continue;
+        for (QWidget* w :
+             {static_cast<QWidget*>(s->backButton()), static_cast<QWidget*>(s->nameBox()),
+              static_cast<QWidget*>(s->storeButton())}) {
+            const QRect r(w->mapTo(s, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(s->rect().contains(r)) << w->objectName().toStdString();
         }
     }
 }

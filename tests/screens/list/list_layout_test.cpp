@@ -117,5 +117,46 @@ TEST_F(ListScreenTest, TheStripHoldsItsControlsWhole) {
     }
 }
 
+// 配色 is designed to end at 9615 twips, past the design width: its pixels end on
+// the screen's last column, never past it, its width and its twips as scaled.
+TEST_F(ListScreenTest, TheColourButtonEndsInsideTheScreenAtEveryWidth) {
+    for (const double w : {9600.0, 9660.0, 12000.0, 19200.0, 28800.0}) {
+        SCOPED_TRACE(w);
+        screen()->resize(toPixels(w), screen()->height());
+        const QWidget* b = screen()->control(QStringLiteral("Command2"));
+        const QRect r(b->mapTo(screen(), QPoint(0, 0)), b->size());
+        EXPECT_EQ(r.right(), screen()->width() - 1);
+        EXPECT_EQ(b->width(), toPixels((8640 + 975) / 9600.0 * w) - toPixels(8640 / 9600.0 * w));
+        EXPECT_FLOAT_EQ(static_cast<float>(twipsLeft(b)), static_cast<float>(8640 / 9600.0 * w));
+    }
+}
+
+}  // namespace
+}  // namespace adr::test
+
+namespace adr::test {
+namespace {
+
+// The row selector's column below the last row shows the list's background, with
+// no row at all as below a short list.
+TEST_F(ListScreenTest, TheRowSelectorColumnIsPaintedAlikeEmptyOrShort) {
+    const auto selectorColourNearTheBottom = [this] {
+        screen()->ADR_DISP();
+        QApplication::processEvents();
+        const QImage image = grid()->grab().toImage();
+        const QWidget* selector = grid()->verticalHeader();
+        const QPoint at(selector->x() + selector->width() / 2,
+                        selector->y() + selector->height() - 4);
+        return image.pixelColor(at);
+    };
+    clearPersons();
+    const QColor empty = selectorColourNearTheBottom();
+    addPerson(QStringLiteral("ﾀﾅｶ"));
+    const QColor shortList = selectorColourNearTheBottom();
+    ASSERT_EQ(screen()->model()->rowCount(), 1);
+    EXPECT_EQ(empty.name(), shortList.name());
+    EXPECT_EQ(shortList.name(), grid()->palette().color(QPalette::Window).name());
+}
+
 }  // namespace
 }  // namespace adr::test
