@@ -86,7 +86,9 @@ void OFFER_IMPORT(const QStringList& files) {
             if (done.added > 0 || done.overwritten > 0) changed = true;
             if (jumpTo.isEmpty()) jumpTo = done.firstAdded;
         } catch (const ExchangeError& e) {
-            MSG(e.message() + QStringLiteral("\r\n何も取り込んでいません"));
+            // The file's own name: the box has no room for the folders.
+            const ExchangeError named(QFileInfo(file).fileName(), e.line(), e.reason());
+            MSG(named.message() + QStringLiteral("\r\n何も取り込んでいません"));
         } catch (const DbError& e) {
             MSG(QStringLiteral("%1を取り込めませんでした（%2）\r\n何も取り込んでいません")
                     .arg(QFileInfo(file).fileName(), e.reason()));

@@ -139,7 +139,7 @@ TEST_F(ImportDrop, AFileThatCannotBeReadIsShownAndStoresNothing) {
     ASSERT_TRUE(drop({bad}));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].choices.isEmpty());
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("壊れ.csv の 3 行目")))
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("壊れ.csv の 3 行目：")))
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(stored().size(), 41u);
     EXPECT_EQ(ADR_LIST_FORM(), old.data());
