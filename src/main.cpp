@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/exchange_command.h"
+#include "app/import_offer.h"
 #include "app/single_instance.h"
 #include "app/start_main.h"
 #include "app/user_data_dir.h"
@@ -14,8 +18,17 @@
 
 int main(int argc, char* argv[]) {
     // Answered before any window system is needed: --help works without a display.
-    const adr::CommandLine options = adr::parseCommandLine(adr::argumentList(argc, argv));
+    adr::CommandLine options = adr::parseCommandLine(adr::argumentList(argc, argv));
+    if (options.action == adr::CommandLine::Action::Import ||
+        options.action == adr::CommandLine::Action::Export) {
+        // No window: it runs where no display is.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kojin"));
+        return adr::runExchangeCommand(options);
+    }
     if (options.action != adr::CommandLine::Action::Run) return adr::answerCommandLine(options);
+    // Named from where the program was started, before the per-user folder is entered.
+    for (QString& file : options.offeredFiles) file = QFileInfo(file).absoluteFilePath();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kojin"));
@@ -33,11 +46,14 @@ int main(int argc, char* argv[]) {
     }
     adr::SingleInstance instance(QDir::currentPath());
     if (instance.role() == adr::SingleInstance::Role::Other) {
-        if (instance.askFirstToRaise()) return 0;
+        // The program already open on this folder asks about the files itself.
+        if (instance.askFirstToRaise(options.offeredFiles)) return 0;
         std::fputs("kojin: 起動中のプログラムが応答しないため、このまま起動します\n", stderr);
     }
     QObject::connect(&instance, &adr::SingleInstance::raiseRequested, &adr::raiseProgramWindow);
+    QObject::connect(&instance, &adr::SingleInstance::importRequested, &adr::OFFER_IMPORT_LATER);
     adr::START_MAIN();
     if (adr::PROGRAM_ENDED()) return 0;
+    if (!options.offeredFiles.isEmpty()) adr::OFFER_IMPORT_LATER(options.offeredFiles);
     return QApplication::exec();
 }

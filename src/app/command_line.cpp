@@ -24,12 +24,38 @@ struct Options {
         QStringList{QStringLiteral("user-data")},
         QStringLiteral("作業フォルダーの代わりに利用者ごとのデータフォルダー"
                        "（%1）でデータファイルを扱います")};
+    QCommandLineOption import{
+        QStringList{QStringLiteral("import")},
+        QStringLiteral("ファイルの連絡先を取り込んで終了します（画面は出しません）"),
+        QStringLiteral("ファイル")};
+    QCommandLineOption exportTo{QStringList{QStringLiteral("export")},
+                                QStringLiteral("すべての項目をファイルに書き出して終了します"
+                                               "（画面は出しません）"),
+                                QStringLiteral("ファイル")};
+    QCommandLineOption format{QStringList{QStringLiteral("format")},
+                              QStringLiteral("ファイルの形式: vcard か csv（既定は拡張子 "
+                                             ".vcf / .csv から）"),
+                              QStringLiteral("形式")};
+    QCommandLineOption overwrite{QStringList{QStringLiteral("overwrite")},
+                                 QStringLiteral("取り込み: 既にある名前の項目を上書きします"
+                                                "（既定は追加のみ）")};
+    QCommandLineOption encoding{QStringList{QStringLiteral("encoding")},
+                                QStringLiteral("CSV の取り込み: 文字コード utf8 か cp932"
+                                               "（既定は自動判別）"),
+                                QStringLiteral("文字コード")};
+    QCommandLineOption create{QStringList{QStringLiteral("create")},
+                              QStringLiteral("取り込み: データファイルがなければ新しく作ります")};
+    QCommandLineOption replace{QStringList{QStringLiteral("replace")},
+                               QStringLiteral("書き出し: 同じ名前のファイルがあれば置き換えます")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("この説明を表示して終了します")};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("名前と版を表示して終了します")};
 
-    std::vector<const QCommandLineOption*> all() const { return {&userData, &help, &version}; }
+    std::vector<const QCommandLineOption*> all() const {
+        return {&userData, &import, &exportTo, &format, &overwrite,
+                &encoding, &create, &replace,  &help,   &version};
+    }
 };
 
 // Options QApplication takes out of the arguments itself; those with a value
@@ -56,6 +82,13 @@ bool isToolkitOption(const QString& arg, bool& takesValue) {
     }
     takesValue = false;
     return !hasValue && flags.contains(name);
+}
+
+// Columns a text takes on a terminal: wide characters take two.
+int columns(const QString& text) {
+    int n = 0;
+    for (QChar c : text) n += c.unicode() >= 0x1100 ? 2 : 1;
+    return n;
 }
 
 QString optionNames(const QCommandLineOption& o) {
@@ -107,33 +140,111 @@ CommandLine parseCommandLine(const QStringList& args) {
                                                        : QStringLiteral("--") + unknown.front());
         return line;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    const auto error = [&line](const QString& text) {
         line.action = CommandLine::Action::Error;
-        line.error = QStringLiteral("余分な引数があります: %1")
-                         .arg(parser.positionalArguments().join(QLatin1Char(' ')));
+        line.error = text;
+        return line;
+    };
+    const QStringList files = parser.positionalArguments();
+    const bool importing = parser.isSet(options.import);
+    const bool exporting = parser.isSet(options.exportTo);
+    // Without --import, files of a known format are offered for import on screen
+    // (the desktop entry passes them so); anything else is a mistake.
+    const bool allOffered = std::all_of(
+        files.begin(), files.end(), [](const QString& f) { return formatFromPath(f).has_value(); });
+    if (!files.isEmpty() && (importing || exporting || !allOffered))
+        return error(QStringLiteral("余分な引数があります: %1").arg(files.join(QLatin1Char(' '))));
+    line.userData = parser.isSet(options.userData);
+    if (parser.isSet(options.help)) {
+        line.action = CommandLine::Action::Help;
         return line;
     }
-    if (parser.isSet(options.help))
-        line.action = CommandLine::Action::Help;
-    else if (parser.isSet(options.version))
+    if (parser.isSet(options.version)) {
         line.action = CommandLine::Action::Version;
-    line.userData = parser.isSet(options.userData);
+        return line;
+    }
+    if (importing && exporting)
+        return error(QStringLiteral("--import と --export は同時に指定できません"));
+    const auto onlyWith = [&](const QCommandLineOption& o, bool allowed, const QString& use) {
+        return parser.isSet(o) && !allowed
+                   ? std::optional<QString>(QStringLiteral("--%1 は%2").arg(o.names().front(), use))
+                   : std::nullopt;
+    };
+    for (const auto& wrong :
+         {onlyWith(options.format, importing || exporting,
+                   QStringLiteral(" --import か --export と一緒に指定してください")),
+          onlyWith(options.overwrite, importing,
+                   QStringLiteral(" --import と一緒に指定してください")),
+          onlyWith(options.create, importing, QStringLiteral(" --import と一緒に指定してください")),
+          onlyWith(options.encoding, importing,
+                   QStringLiteral(" --import と一緒に指定してください")),
+          onlyWith(options.replace, exporting,
+                   QStringLiteral(" --export と一緒に指定してください"))})
+        if (wrong) return error(*wrong);
+    if (!importing && !exporting) {
+        line.offeredFiles = files;
+        return line;
+    }
+    line.action = importing ? CommandLine::Action::Import : CommandLine::Action::Export;
+    line.exchangeFile = parser.value(importing ? options.import : options.exportTo);
+    if (line.exchangeFile.isEmpty()) return error(QStringLiteral("ファイル名が空です"));
+    if (parser.isSet(options.format)) {
+        const QString f = parser.value(options.format).toLower();
+        if (f == QLatin1String("vcard"))
+            line.format = ExchangeFormat::VCard;
+        else if (f == QLatin1String("csv"))
+            line.format = ExchangeFormat::Csv;
+        else
+            return error(QStringLiteral("--format には vcard か csv を指定してください: %1")
+                             .arg(parser.value(options.format)));
+    } else if (const auto f = formatFromPath(line.exchangeFile)) {
+        line.format = *f;
+    } else {
+        return error(QStringLiteral("ファイルの形式が拡張子から分かりません: %1"
+                                    "（.vcf か .csv にするか、--format で指定してください）")
+                         .arg(line.exchangeFile));
+    }
+    if (parser.isSet(options.encoding)) {
+        const QString e = parser.value(options.encoding).toLower();
+        if (e == QLatin1String("utf8") || e == QLatin1String("utf-8"))
+            line.encoding = CsvEncoding::Utf8;
+        else if (e == QLatin1String("cp932") || e == QLatin1String("sjis") ||
+                 e == QLatin1String("shift_jis"))
+            line.encoding = CsvEncoding::Cp932;
+        else
+            return error(QStringLiteral("--encoding には utf8 か cp932 を指定してください: %1")
+                             .arg(parser.value(options.encoding)));
+        if (line.format != ExchangeFormat::Csv)
+            return error(QStringLiteral("--encoding は CSV の取り込みにだけ指定できます"));
+    }
+    line.overwrite = parser.isSet(options.overwrite);
+    line.create = parser.isSet(options.create);
+    line.replace = parser.isSet(options.replace);
     return line;
 }
 
 QString helpText() {
     const Options options;
     QString text = QStringLiteral(
-                       "使い方: %1 [オプション]\n\n"
+                       "使い方: %1 [オプション] [ファイル.vcf|ファイル.csv ...]\n"
+                       "       %1 [--user-data] --import ファイル [--overwrite] [--create]\n"
+                       "       %1 [--user-data] --export ファイル [--replace]\n\n"
                        "名前・電話・内容の一覧を管理します。データファイル ADO_個人.MDB は"
-                       "作業フォルダーに置かれます。\n\nオプション:\n")
+                       "作業フォルダーに置かれます。\n"
+                       "--import と --export は画面を出さずに実行し、成功すれば 0、"
+                       "失敗すれば 0 以外で終わります。\n"
+                       "オプションなしで指定したファイルは、一覧を表示したあとで取り込むか"
+                       "尋ねます。\n\nオプション:\n")
                        .arg(kProgram);
     int width = 0;
     for (const QCommandLineOption* o : options.all())
-        width = std::max(width, static_cast<int>(optionNames(*o).size()));
-    for (const QCommandLineOption* o : options.all())
-        text +=
-            QStringLiteral("  %1  %2\n").arg(optionNames(*o), -width).arg(described(*o, options));
+        width = std::max(width, columns(optionNames(*o)));
+    for (const QCommandLineOption* o : options.all()) {
+        const QString names = optionNames(*o);
+        text += QStringLiteral("  %1%2  %3\n")
+                    .arg(names, QString(width - columns(names), QLatin1Char(' ')),
+                         described(*o, options));
+    }
     return text;
 }
 
@@ -159,7 +270,9 @@ int answerCommandLine(const CommandLine& line) {
                          kProgram.toUtf8().constData(), line.error.toUtf8().constData(),
                          kProgram.toUtf8().constData());
             return EXIT_USAGE;
-        case CommandLine::Action::Run: break;
+        case CommandLine::Action::Run:
+        case CommandLine::Action::Import:
+        case CommandLine::Action::Export: break;
     }
     return 0;
 }

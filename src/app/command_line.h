@@ -2,17 +2,34 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "exchange/csv_reader.h"
+#include "exchange/exchange_format.h"
 
 namespace adr {
 
 // What the command line asks for. Parsing needs no display and touches no file,
 // so a wrong option ends the program before any window or file is made.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    // Import and Export run without a window and end the program.
+    enum class Action { Run, Help, Version, Import, Export, Error };
     Action action = Action::Run;
     // Work in the per-user data folder instead of the working directory.
     bool userData = false;
     QString error;  // for Action::Error: what was wrong, for the user
+
+    // Import and Export: the file as named, its format (from --format or the
+    // extension) and the choices that go with each.
+    QString exchangeFile;
+    ExchangeFormat format = ExchangeFormat::VCard;
+    bool overwrite = false;  // import: write over entries whose name is there
+    bool create = false;     // import: make a missing data file
+    CsvEncoding encoding = CsvEncoding::Auto;
+    bool replace = false;  // export: write over an existing file
+
+    // Run: files named without --import, offered for import once the list is shown.
+    QStringList offeredFiles;
 };
 
 // Parses the program's own options; `args` starts with the program's name.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/import_offer.h"
 #include "app/load_colors.h"
 #include "app/main_window.h"
 #include "base/globals.h"
@@ -68,6 +69,8 @@ void wire(AdrColr* colours) {
 void wire(AdrList* screen) {
     QObject::connect(screen, &AdrList::entryRequested, screen, [] { SHOW_ADR_MENT(); });
     QObject::connect(screen, &AdrList::colourSettingsRequested, screen, [] { SHOW_ADR_COLR(); });
+    // Asked once the drop is over: the list it landed on is rebuilt.
+    QObject::connect(screen, &AdrList::importFilesDropped, screen, &OFFER_IMPORT_LATER);
 }
 
 template <typename Screen>

@@ -22,7 +22,8 @@ namespace adr {
 
 namespace {
 
-const QByteArray kRaise = "raise\n";
+// One line: "raise", then each file to offer, percent-encoded, after a space.
+const QByteArray kRaise = "raise";
 const QByteArray kDone = "ok\n";
 
 QString runtimeDir() {
@@ -83,10 +84,16 @@ void SingleInstance::listen() {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 if (!s->canReadLine()) return;
-                if (s->readLine() == kRaise) {
+                const QList<QByteArray> words = s->readLine().trimmed().split(' ');
+                if (words.front() == kRaise) {
+                    QStringList files;
+                    for (qsizetype i = 1; i < words.size(); ++i)
+                        if (!words[i].isEmpty())
+                            files << QString::fromUtf8(QByteArray::fromPercentEncoding(words[i]));
                     emit raiseRequested();
                     s->write(kDone);
                     s->flush();
+                    if (!files.isEmpty()) emit importRequested(files);
                 }
                 s->disconnectFromServer();
             });
@@ -94,7 +101,7 @@ void SingleInstance::listen() {
     });
 }
 
-bool SingleInstance::askFirstToRaise(int timeoutMs) {
+bool SingleInstance::askFirstToRaise(const QStringList& files, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The first program may be between taking the lock and listening.
@@ -104,7 +111,9 @@ bool SingleInstance::askFirstToRaise(int timeoutMs) {
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
     }
-    socket.write(kRaise);
+    QByteArray request = kRaise;
+    for (const QString& f : files) request += ' ' + f.toUtf8().toPercentEncoding();
+    socket.write(request + '\n');
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
     // The answer only tells that it was heard; a busy first program still
     // raises its window once it gets to the request.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 
@@ -22,14 +23,18 @@ class SingleInstance : public QObject {
     ~SingleInstance() override;
 
     Role role() const { return role_; }
-    // For Role::Other: asks the first program to come to the front; true once
-    // the request is delivered. Waits at most `timeoutMs`.
-    bool askFirstToRaise(int timeoutMs = 3000);
+    // For Role::Other: asks the first program to come to the front, and to
+    // offer `files` for import; true once the request is delivered. Waits at
+    // most `timeoutMs`.
+    bool askFirstToRaise(const QStringList& files = {}, int timeoutMs = 3000);
+    bool askFirstToRaise(int timeoutMs) { return askFirstToRaise({}, timeoutMs); }
     QString socketPath() const { return base_ + QStringLiteral(".socket"); }
     static QString socketPathFor(const QString& dataDir);
 
   signals:
     void raiseRequested();
+    // After raiseRequested, when the later program was given files to import.
+    void importRequested(const QStringList& files);
 
   private:
     void listen();

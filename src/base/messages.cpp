@@ -12,6 +12,11 @@ class ErrorStreamMessages final : public MessageService {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         return MsgAnswer::Ok;
     }
+    // Nobody can answer: the choice that changes nothing.
+    int choose(const QString& text, const QString& title, const QStringList& buttons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return static_cast<int>(buttons.size()) - 1;
+    }
 };
 
 ErrorStreamMessages errorStream;
@@ -21,6 +26,13 @@ MessageService* current = nullptr;
 MessageService& active() { return current ? *current : *fallback; }
 
 }  // namespace
+
+int MessageService::choose(const QString& text, const QString& title,
+                           const QStringList& buttons) {
+    return show(text, title, MsgButtons::OkCancel) == MsgAnswer::Ok
+               ? 0
+               : static_cast<int>(buttons.size()) - 1;
+}
 
 QString APP_TITLE() { return QStringLiteral("個人情報"); }
 
@@ -34,6 +46,10 @@ MessageService& messageService() { return active(); }
 
 MsgAnswer MSG(const QString& text, MsgButtons buttons) {
     return active().show(text, APP_TITLE(), buttons);
+}
+
+int MSG_CHOICE(const QString& text, const QStringList& buttons) {
+    return active().choose(text, APP_TITLE(), buttons);
 }
 
 MsgAnswer MSG_TITLED(const QString& text, const QString& title, MsgButtons buttons) {

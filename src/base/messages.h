@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace adr {
 
@@ -13,6 +14,11 @@ class MessageService {
   public:
     virtual ~MessageService() = default;
     virtual MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) = 0;
+    // A question answered with one of `buttons`, in that order; the first is
+    // the default and the last answers Escape or closing the box. Gives the
+    // index of the button chosen. A service without buttons of its own asks
+    // OK / Cancel: OK is the first button, Cancel the last.
+    virtual int choose(const QString& text, const QString& title, const QStringList& buttons);
 };
 
 // The title of the program: frame caption and default message box title.
@@ -27,6 +33,9 @@ MessageService& messageService();
 
 // A message box with the application title.
 MsgAnswer MSG(const QString& text, MsgButtons buttons = MsgButtons::Ok);
+// A question with buttons of its own texts (the last one cancels), with the
+// application title; the index of the answer.
+int MSG_CHOICE(const QString& text, const QStringList& buttons);
 // A message box with its own title (context help).
 MsgAnswer MSG_TITLED(const QString& text, const QString& title,
                      MsgButtons buttons = MsgButtons::Ok);

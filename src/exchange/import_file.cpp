@@ -61,6 +61,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             tooLong(QStringLiteral("名前"), name);
             tooLong(QStringLiteral("電話"), p.phone);
             if (batch.insertNew(name, p.phone, p.memo)) {
+                if (result.added == 0) result.firstAdded = name;
                 ++result.added;
                 continue;
             }
@@ -76,6 +77,8 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             }
             if (options.mode == ImportMode::Overwrite) {
                 batch.overwrite(row, name, p.phone, p.memo);
+                if (!again && result.added == 0 && result.overwritten == 0)
+                    result.firstAdded = name;
                 if (!again) ++result.overwritten;
             }
         }

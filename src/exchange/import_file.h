@@ -36,6 +36,8 @@ struct ImportResult {
     std::vector<NameAt> existingNames;
     std::vector<NameAt> repeatedNames;
     std::vector<qint64> withoutNameLines;
+    // The first name added, in file order; else the first one written over.
+    QString firstAdded;
 
     static constexpr std::size_t LISTED = 1000;
 };

@@ -6,9 +6,11 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
+#include <vector>
 
 namespace adr {
 
@@ -25,6 +27,17 @@ QWidget* boxParent() {
 
 class BoxMessages final : public MessageService {
   public:
+    // Modal over the frame, and wide enough to show the whole title. A message box
+    // sizes itself to its text and ignores a minimum width; a spacer across its
+    // layout holds it wide enough.
+    static void holdOverTheFrame(QMessageBox& box, const QString& title) {
+        box.setWindowModality(Qt::ApplicationModal);
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(messageBoxMinimumWidth(title), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override {
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -32,15 +45,29 @@ class BoxMessages final : public MessageService {
             QMessageBox::NoIcon, title, shown,
             buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
             boxParent());
-        box.setWindowModality(Qt::ApplicationModal);
         box.setDefaultButton(QMessageBox::Ok);
-        // A message box sizes itself to its text and ignores a minimum width; a
-        // spacer across its layout holds it wide enough for the title.
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addItem(new QSpacerItem(messageBoxMinimumWidth(title), 0, QSizePolicy::Minimum,
-                                          QSizePolicy::Fixed),
-                          grid->rowCount(), 0, 1, grid->columnCount());
+        holdOverTheFrame(box, title);
         return box.exec() == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    }
+
+    int choose(const QString& text, const QString& title, const QStringList& buttons) override {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(QMessageBox::NoIcon, title, shown, QMessageBox::NoButton, boxParent());
+        std::vector<QAbstractButton*> added;
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const bool last = i + 1 == buttons.size();
+            added.push_back(box.addButton(
+                buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        }
+        if (added.empty()) return -1;
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+        box.setEscapeButton(added.back());
+        holdOverTheFrame(box, title);
+        box.exec();
+        const auto it = std::find(added.begin(), added.end(), box.clickedButton());
+        return it == added.end() ? static_cast<int>(added.size()) - 1
+                                 : static_cast<int>(it - added.begin());
     }
 };
 

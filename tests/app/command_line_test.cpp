@@ -56,6 +56,55 @@ TEST(CommandLine, ParsesTheProgramsOptions) {
     }
 }
 
+TEST(CommandLine, ReadsImportAndExportWithTheirChoices) {
+    const CommandLine plain = parse({"--import", "人.VCF"});
+    EXPECT_EQ(plain.action, Action::Import);
+    EXPECT_EQ(plain.exchangeFile, QStringLiteral("人.VCF"));
+    EXPECT_EQ(plain.format, ExchangeFormat::VCard);
+    EXPECT_FALSE(plain.overwrite || plain.create);
+    EXPECT_EQ(plain.encoding, CsvEncoding::Auto);
+
+    const CommandLine all = parse({"--user-data", "--import", "a.txt", "--format", "CSV",
+                                   "--overwrite", "--create", "--encoding", "cp932"});
+    EXPECT_EQ(all.action, Action::Import);
+    EXPECT_TRUE(all.userData && all.overwrite && all.create);
+    EXPECT_EQ(all.format, ExchangeFormat::Csv);
+    EXPECT_EQ(all.encoding, CsvEncoding::Cp932);
+
+    const CommandLine out = parse({"--export", "out.csv", "--replace"});
+    EXPECT_EQ(out.action, Action::Export);
+    EXPECT_EQ(out.format, ExchangeFormat::Csv);
+    EXPECT_TRUE(out.replace);
+
+    // Files without --import are offered on screen once the list is shown.
+    const CommandLine offered = parse({"--user-data", "/home/u/a.vcf", "b.csv"});
+    EXPECT_EQ(offered.action, Action::Run);
+    EXPECT_EQ(offered.offeredFiles, (QStringList{"/home/u/a.vcf", "b.csv"}));
+}
+
+TEST(CommandLine, RefusesChoicesThatDoNotFitTheAction) {
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"--import", "a.vcf", "--export", "b.vcf"}, "--import と --export は同時に指定できません"},
+        {{"--import", "a.txt"}, "ファイルの形式が拡張子から分かりません: a.txt"},
+        {{"--import", "a.vcf", "--format", "xml"},
+         "--format には vcard か csv を指定してください: xml"},
+        {{"--import", "a.csv", "--encoding", "latin1"}, "--encoding には utf8 か cp932"},
+        {{"--import", "a.vcf", "--encoding", "utf8"}, "--encoding は CSV の取り込みにだけ"},
+        {{"--export", "a.vcf", "--overwrite"}, "--overwrite は --import と一緒に"},
+        {{"--export", "a.vcf", "--create"}, "--create は --import と一緒に"},
+        {{"--import", "a.vcf", "--replace"}, "--replace は --export と一緒に"},
+        {{"--format", "csv"}, "--format は --import か --export と一緒に"},
+        {{"--import", "a.vcf", "b.vcf"}, "余分な引数があります: b.vcf"},
+        {{"a.vcf", "notes.txt"}, "余分な引数があります: a.vcf notes.txt"},
+        {{"--import"}, "オプションの指定が正しくありません"},
+    };
+    for (const auto& [args, error] : cases) {
+        const CommandLine line = parse(args);
+        EXPECT_EQ(line.action, Action::Error) << args.join(' ').toStdString();
+        EXPECT_TRUE(line.error.startsWith(QString::fromUtf8(error))) << line.error.toStdString();
+    }
+}
+
 TEST(CommandLine, NamesWhatIsWrong) {
     EXPECT_EQ(parse({"--bogus"}).error, QStringLiteral("不明なオプションです: --bogus"));
     EXPECT_EQ(parse({"a", "b"}).error, QStringLiteral("余分な引数があります: a b"));
@@ -65,7 +114,9 @@ TEST(CommandLine, HelpListsEveryOptionInJapanese) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(QStringLiteral("使い方: kojin [オプション]")))
         << help.toStdString();
-    for (const char* option : {"--user-data", "-h, --help", "-v, --version"})
+    for (const char* option :
+         {"--user-data", "--import <", "--export <", "--format <", "--overwrite", "--encoding <",
+          "--create", "--replace", "-h, --help", "-v, --version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QStringLiteral("利用者ごとのデータフォルダー")));
     EXPECT_TRUE(help.contains(QLatin1String(APP_ID)));

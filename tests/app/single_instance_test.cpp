@@ -77,6 +77,31 @@ TEST_F(OneProgramPerFolder, ALaterOneAsksTheFirstToComeToTheFront) {
     EXPECT_EQ(raised, 1);
 }
 
+TEST_F(OneProgramPerFolder, ALaterOneHandsItsFilesToTheFirst) {
+    SingleInstance first(folder("a"));
+    ASSERT_EQ(first.role(), Role::First);
+    int raised = 0;
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
+    QObject::connect(&first, &SingleInstance::importRequested,
+                     [&](const QStringList& files) { received += files; });
+    const QStringList files = {QStringLiteral("/home/u/電話 帳.vcf"),
+                               QStringLiteral("/tmp/a%20b,c.csv")};
+    std::atomic<int> delivered{-1};
+    std::thread later([&] {
+        SingleInstance other(folder("a"));
+        delivered = other.role() == Role::Other && other.askFirstToRaise(files, 5000) ? 1 : 0;
+    });
+    QElapsedTimer t;
+    t.start();
+    while ((delivered < 0 || received.isEmpty()) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    later.join();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(received, files);
+}
+
 TEST_F(OneProgramPerFolder, NoAnswerWithoutAFirstProgramListening) {
     SingleInstance first(folder("a"));
     QFile::remove(first.socketPath());  // as if it could not listen

@@ -120,7 +120,9 @@ TEST_F(Installed, DesktopEntryValidatesAndStartsInThePerUserFolder) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0) entry.insert(line.left(eq), line.mid(eq + 1));
     }
-    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("kojin --user-data"));
+    // Files opened from a file manager come as arguments, offered for import.
+    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("kojin --user-data %F"));
+    EXPECT_EQ(entry.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/csv;"));
     EXPECT_EQ(entry.value(QStringLiteral("Icon")), kId);
     EXPECT_EQ(entry.value(QStringLiteral("Name[ja]")), QStringLiteral("個人情報"));
     EXPECT_EQ(entry.value(QStringLiteral("Categories")),

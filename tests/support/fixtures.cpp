@@ -18,11 +18,21 @@ QString texts(const ScriptedMessages& m) { return m.texts().join(QLatin1Char('\n
 }  // namespace
 
 MsgAnswer ScriptedMessages::show(const QString& text, const QString& title, MsgButtons buttons) {
-    shown.push_back({text, title, buttons});
+    shown.push_back({text, title, buttons, {}});
     if (whileShown) whileShown(shown.back());
     if (answers.empty()) return MsgAnswer::Ok;
     const MsgAnswer a = answers.front();
     answers.pop_front();
+    return a;
+}
+
+int ScriptedMessages::choose(const QString& text, const QString& title,
+                             const QStringList& buttons) {
+    shown.push_back({text, title, MsgButtons::OkCancel, buttons});
+    if (whileShown) whileShown(shown.back());
+    if (choiceAnswers.empty()) return 0;
+    const int a = choiceAnswers.front();
+    choiceAnswers.pop_front();
     return a;
 }
 

@@ -18,18 +18,23 @@ struct ShownMessage {
     QString text;
     QString title;
     MsgButtons buttons;
+    QStringList choices;  // the buttons of a MSG_CHOICE question, else empty
 };
 
 // Records every message box and answers from a script (OK when it runs out).
 class ScriptedMessages final : public MessageService {
   public:
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override;
+    // Choices are scripted apart from the answers; the first button when none is left.
+    int choose(const QString& text, const QString& title, const QStringList& buttons) override;
     void answer(MsgAnswer a) { answers.push_back(a); }
+    void answerChoice(int index) { choiceAnswers.push_back(index); }
     QStringList texts() const;
     void clear() { shown.clear(); }
 
     std::vector<ShownMessage> shown;
     std::deque<MsgAnswer> answers;
+    std::deque<int> choiceAnswers;
     // Runs while a box is "open", before it is answered.
     std::function<void(const ShownMessage&)> whileShown;
 };

@@ -1,16 +1,21 @@
 #include "screens/list/adr_list.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 
 #include "base/globals.h"
 #include "base/messages.h"
 #include "base/trim.h"
 #include "base/util_globals.h"
+#include "exchange/exchange_format.h"
 #include "screens/list/list_grid.h"
 #include "screens/list/list_model.h"
 #include "screens/list/name_search_target.h"
@@ -42,6 +47,17 @@ TextBox* textBox(QWidget* parent) {
     t->setFont(gothicFont(9.75));
     keepSystemFrame(t);
     return t;
+}
+
+// The local files of a drag that can be imported, in the order dragged.
+QStringList contactFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        const QString file = url.toLocalFile();
+        if (!file.isEmpty() && formatFromPath(file)) files << file;
+    }
+    return files;
 }
 
 }  // namespace
@@ -115,6 +131,28 @@ AdrList::AdrList(QWidget* parent)
             [this](const DbError& e) { rowsUnreadable(e); });
 
     installContextHelp(*this);
+    // Files dropped anywhere on the screen (the grid and strip pass them up).
+    setAcceptDrops(true);
+}
+
+void AdrList::dragEnterEvent(QDragEnterEvent* event) {
+    if (contactFiles(event->mimeData()).isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void AdrList::dragMoveEvent(QDragMoveEvent* event) {
+    if (contactFiles(event->mimeData()).isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void AdrList::dropEvent(QDropEvent* event) {
+    const QStringList files = contactFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit importFilesDropped(files);
 }
 
 AdrList::~AdrList() {

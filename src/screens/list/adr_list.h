@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QStringList>
 #include <memory>
 #include <optional>
 
 #include "store/db_error.h"
 #include "ui/child_screen.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QPushButton;
 class QTimer;
@@ -54,9 +58,14 @@ class AdrList : public ChildScreen {
     // A row was opened; SELECTED_NAME holds its name (empty for a new entry).
     void entryRequested();
     void colourSettingsRequested();
+    // Contact files (.vcf, .csv) were dropped onto the screen, to be imported.
+    void importFilesDropped(const QStringList& files);
 
   protected:
     void onResize() override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void applyColours();
