@@ -27,8 +27,7 @@ MessageService& active() { return current ? *current : *fallback; }
 
 }  // namespace
 
-int MessageService::choose(const QString& text, const QString& title,
-                           const QStringList& buttons) {
+int MessageService::choose(const QString& text, const QString& title, const QStringList& buttons) {
     return show(text, title, MsgButtons::OkCancel) == MsgAnswer::Ok
                ? 0
                : static_cast<int>(buttons.size()) - 1;
