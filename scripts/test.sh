@@ -20,7 +20,17 @@ find "$here/src" "$here/tests" "$here/bench" "$here/tools" -name '*.cpp' -o -nam
 # nobody. ctest itself writes into the build tree, so the programs run directly.
 if [ "$(id -u)" -eq 0 ]; then
   scratch=$(mktemp -d)
-  trap 'rm -rf "$scratch"' EXIT
+  # A checkout below a private folder (say /root) is out of nobody's reach: let
+  # it pass through the folders above for the run only (search, not read).
+  opened=()
+  dir=$here
+  while [ "$dir" != / ]; do
+    dir=$(dirname "$dir")
+    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$dir"; then
+      chmod o+x "$dir" && opened+=("$dir")
+    fi
+  done
+  trap 'rm -rf "$scratch"; for d in "${opened[@]}"; do chmod o-x "$d"; done' EXIT
   chown nobody:nogroup "$scratch"
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$here/build/tests"; then
     echo "nobody cannot reach $here/build/tests: check the folders above it out where others may read" >&2
