@@ -1,7 +1,7 @@
 #pragma once
 
 // The entries the benchmarks run on, generated once per size and kept on disk,
-// and the figures' statistics.
+// and the figures' statistics (from bench_common.h).
 
 #include <sqlite3.h>
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "bench_common.h"
 #include "store/collation.h"
 #include "store/open_database.h"
 
@@ -193,21 +194,6 @@ void ensureDatabase(const QString& dir, long rows) {
     QDir::setCurrent(QDir::rootPath());
     QDir().rename(building, dir);
     std::printf("generated in %.1f s\n", msSince(t) / 1000);
-}
-
-// ---------------------------------------------------------------- figures
-
-struct Stats {
-    double median = 0, p95 = 0;
-};
-
-Stats stats(std::vector<double> v) {
-    Stats s;
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    s.p95 = v[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(v.size()))) - 1];
-    return s;
 }
 
 }  // namespace

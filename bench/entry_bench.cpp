@@ -23,6 +23,7 @@
 #include "base/messages.h"
 #include "base/program_end.h"
 #include "base/util_globals.h"
+#include "bench_common.h"
 #include "screens/entry/adr_ment.h"
 #include "store/collation.h"
 #include "store/connection.h"
@@ -31,20 +32,6 @@
 namespace {
 
 using namespace adr;
-
-class AnswerOk final : public MessageService {
-  public:
-    MsgAnswer show(const QString& text, const QString&, MsgButtons) override {
-        last = text;
-        return MsgAnswer::Ok;
-    }
-    QString last;
-};
-
-class NoEnd final : public ProgramEnd {
-  public:
-    void end() override {}
-};
 
 struct Figures {
     double median, p95;
@@ -82,8 +69,6 @@ AdrMent* openEntryScreen() {
     return nullptr;
 }
 
-double elapsedMs(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
 // The floor of a store: the existence test and the overwrite in one transaction, on a fresh
 // connection.
 double floorStore(const QString& name, const QString& memo) {
@@ -108,7 +93,7 @@ double floorStore(const QString& name, const QString& memo) {
     sqlite3_finalize(s);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return elapsedMs(t);
+    return ms(t);
 }
 
 // The read of the load step, on a fresh connection.
@@ -129,7 +114,7 @@ double floorRead(const QString& name) {
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
-    return elapsedMs(t);
+    return ms(t);
 }
 
 }  // namespace
@@ -181,7 +166,7 @@ int main(int argc, char** argv) {
                 SHOW_ADR_MENT();
                 AdrMent* s = openEntryScreen();
                 paint();
-                if (!edit) open.push_back(elapsedMs(t));
+                if (!edit) open.push_back(ms(t));
                 if (edit) {
                     auto* memo = qobject_cast<QPlainTextEdit*>(s->control(QStringLiteral("Text3")));
                     memo->moveCursor(QTextCursor::End);
@@ -191,7 +176,7 @@ int main(int argc, char** argv) {
                 qobject_cast<QPushButton*>(s->control(QStringLiteral("Command2")))->click();
                 paint();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                (edit ? storeEdited : storeUnedited).push_back(elapsedMs(t));
+                (edit ? storeEdited : storeUnedited).push_back(ms(t));
                 if (openEntryScreen()) {
                     std::fprintf(stderr, "store failed: %s\n", qPrintable(answers.last));
                     return 1;
@@ -207,7 +192,7 @@ int main(int argc, char** argv) {
                 SHOW_ADR_LIST();
                 paint();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                rebuild.push_back(elapsedMs(t));
+                rebuild.push_back(ms(t));
             }
             const QString memo = memoOf(size);
             floor.push_back(floorStore(name, memo));

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "base/globals.h"
+#include "bench_common.h"
 #include "exchange/export_file.h"
 #include "exchange/import_file.h"
 #include "store/connection.h"
@@ -35,8 +36,6 @@ QString randomName(std::mt19937& rng, int i) {
     }
     return name + QString::number(i);
 }
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 long peakRssKiB() {
     rusage u{};

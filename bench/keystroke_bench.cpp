@@ -33,6 +33,7 @@
 #include "base/messages.h"
 #include "base/program_end.h"
 #include "base/util_globals.h"
+#include "bench_common.h"
 #include "screens/list/adr_list.h"
 #include "screens/list/cell_painter.h"
 #include "screens/list/list_grid.h"
@@ -52,32 +53,6 @@ double cpuNowMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
-
-struct Stats {
-    double median = 0, p95 = 0;
-};
-
-Stats stats(std::vector<double> v) {
-    Stats s;
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    s.p95 = v[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(v.size()))) - 1];
-    return s;
-}
-
-class Silent final : public adr::MessageService {
-  public:
-    adr::MsgAnswer show(const QString& text, const QString&, adr::MsgButtons) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return adr::MsgAnswer::Ok;
-    }
-};
-
-class NoEnd final : public adr::ProgramEnd {
-  public:
-    void end() override {}
-};
 
 // Names of random rows, read straight from the file.
 QStringList randomNames(const QString& file, int count, std::uint64_t seed) {
@@ -155,7 +130,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    Silent messages;
+    AnswerOk messages(true);
     NoEnd end;
     adr::setMessageService(&messages);
     adr::setProgramEnd(&end);

@@ -44,6 +44,7 @@
 #include "base/messages.h"
 #include "base/program_end.h"
 #include "base/util_globals.h"
+#include "bench_common.h"
 #include "bench_people.h"
 #include "screens/list/adr_list.h"
 #include "screens/list/list_grid.h"
@@ -213,22 +214,6 @@ class Floor {
 };
 
 // ---------------------------------------------------------------- the screen
-
-class Silent final : public adr::MessageService {
-  public:
-    adr::MsgAnswer show(const QString& text, const QString&, adr::MsgButtons) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        ++shown;
-        return adr::MsgAnswer::Ok;
-    }
-    int shown = 0;
-};
-
-class NoEnd final : public adr::ProgramEnd {
-  public:
-    void end() override { ended = true; }
-    bool ended = false;
-};
 
 // Paints the whole grid now, whatever changed: the first paint of a start.
 void paintGrid() {
@@ -629,7 +614,7 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {10000, 100000, 1000000};
     QDir().mkpath(dataDir);
 
-    Silent messages;
+    AnswerOk messages(true);
     NoEnd end;
     adr::setMessageService(&messages);
     adr::setProgramEnd(&end);

@@ -22,6 +22,7 @@
 #include "base/messages.h"
 #include "base/program_end.h"
 #include "base/util_globals.h"
+#include "bench_common.h"
 #include "screens/entry/adr_ment.h"
 #include "store/connection.h"
 #include "ui/fonts.h"
@@ -29,20 +30,6 @@
 namespace {
 
 using namespace adr;
-
-class AnswerOk final : public MessageService {
-  public:
-    MsgAnswer show(const QString& text, const QString&, MsgButtons) override {
-        last = text;
-        return MsgAnswer::Ok;
-    }
-    QString last;
-};
-
-class NoEnd final : public ProgramEnd {
-  public:
-    void end() override {}
-};
 
 double median(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "base/globals.h"
+#include "bench_common.h"
 #include "store/collation.h"
 #include "store/connection.h"
 #include "store/open_database.h"
@@ -33,8 +34,6 @@ QString randomName(std::mt19937& rng) {
     }
     return name;
 }
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "base/globals.h"
 #include "base/messages.h"
 #include "base/program_end.h"
+#include "bench_common.h"
 #include "screens/convert/adr_cnvt.h"
 #include "store/connection.h"
 #include "store/convert_old_data.h"
@@ -62,16 +63,6 @@ QString defaultFixture() {
     }
     return QString::fromStdString(found.string());
 }
-
-class QuietMessages final : public adr::MessageService {
-  public:
-    adr::MsgAnswer show(const QString& text, const QString&, adr::MsgButtons) override {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        ++count;
-        return adr::MsgAnswer::Ok;
-    }
-    int count = 0;
-};
 
 // --- one take-over, in this process ----------------------------------------
 
@@ -142,7 +133,7 @@ double readOnlySeconds(const QString& fixture, std::int64_t* rows) {
 }
 
 int runOnce(const QString& fixture) {
-    QuietMessages messages;
+    AnswerOk messages(true);
     adr::setMessageService(&messages);
     adr::initGlobals();
     QTemporaryDir dir;
@@ -174,7 +165,7 @@ int runOnce(const QString& fixture) {
                 static_cast<long long>(persons), peak, baseline);
     QDir::setCurrent(QDir::tempPath());
     adr::setMessageService(nullptr);
-    return run.ok && messages.count == 0 ? 0 : 1;
+    return run.ok && messages.shown == 0 ? 0 : 1;
 }
 
 // --- the driver: fresh processes, median and p95 ------------------------------
@@ -216,20 +207,6 @@ QString cpuList(const std::vector<int>& cpus) {
     QStringList parts;
     for (int c : cpus) parts << QString::number(c);
     return parts.join(QLatin1Char(','));
-}
-
-struct Stats {
-    double median = 0, p95 = 0;
-};
-
-// Median, and the p95 by nearest rank (of 10 runs, the highest).
-Stats stats(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n)));
-    return {median, v[std::max<std::size_t>(rank, 1) - 1]};
 }
 
 // Runs `runs` fresh processes of this program on `cpus`; false when one failed.

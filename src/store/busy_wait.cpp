@@ -22,11 +22,6 @@ std::atomic<BusyWaitObserver*> observer{nullptr};
 
 }  // namespace
 
-int busyTimeoutMs() {
-    std::lock_guard lock(mutex);
-    return timeoutMs;
-}
-
 void setBusyTimeoutMs(int ms) {
     std::lock_guard lock(mutex);
     timeoutMs = std::max(0, ms);

@@ -15,7 +15,6 @@ class BusyWaitObserver {
 };
 
 // The time-out of one action, 10 s unless a test shortens it.
-int busyTimeoutMs();
 void setBusyTimeoutMs(int ms);
 
 // A new action begins: its first wait has the whole time-out again.

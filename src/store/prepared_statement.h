@@ -18,8 +18,6 @@ class PreparedStatement {
     // Throws DbError.
     PreparedStatement(Connection& connection, const QString& sql);
 
-    bool isPrepared() const { return stmt_ != nullptr; }
-
   private:
     friend class ResultSet;
     StatementHandle stmt_;

@@ -82,12 +82,6 @@ void CREATE_SETTING2_TABLE(Connection& db) {
                 QStringLiteral("9840"), QStringLiteral("7350"), QStringLiteral("0"), QString("")});
 }
 
-bool hasPersonTable(Connection& db) {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                    "AND name = ? COLLATE NOCASE"),
-                     {PERSON_TABLE}) != QStringLiteral("0");
-}
-
 std::int64_t GET_COUNT(const QString& table) {
     Connection db = Connection::open(DB_CONNECT);
     ResultSet r = db.query(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1 ;").arg(ident(table)));

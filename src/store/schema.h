@@ -18,10 +18,6 @@ void CREATE_SETTING2_TABLE(Connection& db);
 void createPersonNameIndex(Connection& db);
 void dropPersonNameIndex(Connection& db);
 
-// Whether the database holds the person table: an empty file or another
-// program's database opens as well, but is not this program's.
-bool hasPersonTable(Connection& db);
-
 // Number of rows of a table of the current database. Throws DbError.
 std::int64_t GET_COUNT(const QString& table);
 

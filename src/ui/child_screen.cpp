@@ -40,6 +40,13 @@ void ChildScreen::fillClientArea() {
     resize(*clientSize_);
 }
 
+void ChildScreen::startLoad() {
+    LW_COMMON_GET();
+    setLoaded();
+    applyColours();
+    fillClientArea();
+}
+
 bool ChildScreen::textsAccepted(const QString& extractionName) {
     int failed = -1;
     if (CHECK_FORM_TEXT(controls_, extractionName, failed) == 0) return true;

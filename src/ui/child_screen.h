@@ -47,6 +47,10 @@ class ChildScreen : public QWidget {
 
     // Fills the client area handed over by setClientSize, if any.
     void fillClientArea();
+    // The first steps of a load: the design's layout recorded, resizes rescaling from now
+    // on, the screen's colours, and the client area filled.
+    void startLoad();
+    virtual void applyColours() {}
     // The input check over the controls; false (after the message, with the focus on
     // the refused box) when a text is refused.
     bool textsAccepted(const QString& extractionName = QString());

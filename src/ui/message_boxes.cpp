@@ -25,6 +25,9 @@ QWidget* boxParent() {
     return QApplication::activeWindow();
 }
 
+// The messages break their lines with CR LF; the box wants LF alone.
+QString boxText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 class BoxMessages final : public MessageService {
   public:
     // Modal over the frame, and wide enough to show the whole title. A message box
@@ -39,10 +42,8 @@ class BoxMessages final : public MessageService {
     }
 
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons) override {
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QMessageBox box(
-            QMessageBox::NoIcon, title, shown,
+            QMessageBox::NoIcon, title, boxText(text),
             buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
             boxParent());
         box.setDefaultButton(QMessageBox::Ok);
@@ -51,9 +52,8 @@ class BoxMessages final : public MessageService {
     }
 
     int choose(const QString& text, const QString& title, const QStringList& buttons) override {
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(QMessageBox::NoIcon, title, shown, QMessageBox::NoButton, boxParent());
+        QMessageBox box(QMessageBox::NoIcon, title, boxText(text), QMessageBox::NoButton,
+                        boxParent());
         std::vector<QAbstractButton*> added;
         for (qsizetype i = 0; i < buttons.size(); ++i) {
             const bool last = i + 1 == buttons.size();

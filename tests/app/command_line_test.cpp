@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/main_window.h"
 #include "base/messages.h"
 #include "build_paths.h"
+#include "run_program.h"
 #include "version.h"
 
 namespace adr {
 namespace {
 
 using Action = CommandLine::Action;
+using test::Ran;
 
 CommandLine parse(const QStringList& args) {
     return parseCommandLine(QStringList{QStringLiteral("kojin")} + args);
@@ -131,34 +132,9 @@ TEST(CommandLine, VersionIsTheCaptionsNameAndVersion) {
 }
 
 // The built program, with no display of any kind, in an empty folder.
-struct Ran {
-    int status = -1;
-    QString out, err;
-};
-
 class ProgramWithoutDisplay : public ::testing::Test {
   protected:
-    Ran kojin(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(work.path());
-        p.start(QStringLiteral(ADR_PROGRAM_PATH), args);
-        Ran r;
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    Ran kojin(const QStringList& args) { return test::runProgram(args, home.path(), work.path()); }
     QStringList entries(const QTemporaryDir& d) const {
         return QDir(d.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }

@@ -2,44 +2,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include "build_paths.h"
 #include "exchange_fixture.h"
+#include "run_program.h"
 
 // --import and --export of the built program, with no display of any kind.
 namespace adr::test {
 namespace {
 
-struct Ran {
-    int status = -1;
-    QString out, err;
-};
-
 class ExchangeCommand : public ExchangeTest {
   protected:
     Ran kojin(const QStringList& args, const QString& workDir = {}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(workDir.isEmpty() ? dir.path() : workDir);
-        p.start(QStringLiteral(ADR_PROGRAM_PATH), args);
-        Ran r;
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runProgram(args, home.path(), workDir.isEmpty() ? dir.path() : workDir, home.path());
     }
     QTemporaryDir home;
 };

@@ -228,42 +228,34 @@ TEST_F(OpenDatabase, ADamagedFileIsRefusedInJapaneseAndLeftByteForByte) {
         bool otherUserVersion = true;
     };
     const QByteArray real = realDatabaseBytes();
+    // The real file after `statements`, run on a copy of it.
+    const auto changed = [&](const QStringList& statements) {
+        const QString other = path(QStringLiteral("other.db"));
+        writeFileBytes(other, real);
+        {
+            Connection db = Connection::create(other);
+            for (const QString& st : statements) db.execute(st);
+        }
+        const QByteArray bytes = fileBytes(other);
+        QFile::remove(other);
+        return bytes;
+    };
+    const auto breakNameIndex = [&](QByteArray d) {
+        const int page = rootPage(dir.path(), d, QStringLiteral("名前"));
+        d[(page - 1) * 4096] = 0x7f;  // no b-tree page type
+        return d;
+    };
     const Case cases[] = {
-        {"a broken page of the name index",
-         [&](const QByteArray& f) {
-             QByteArray d = f;
-             const int page = rootPage(dir.path(), f, QStringLiteral("名前"));
-             d[(page - 1) * 4096] = 0x7f;  // no b-tree page type
-             return d;
-         },
-         "データベースではないか、壊れています"},
+        {"a broken page of the name index", breakNameIndex, "データベースではないか、壊れています"},
         {"a colour table without its columns",
          [&](const QByteArray&) {
-             const QString other = path(QStringLiteral("other.db"));
-             writeFileBytes(other, real);
-             {
-                 Connection db = Connection::create(other);
-                 db.execute(QStringLiteral("DROP TABLE 設定"));
-                 db.execute(QStringLiteral("CREATE TABLE 設定 ( PW TEXT )"));
-             }
-             const QByteArray bytes = fileBytes(other);
-             QFile::remove(other);
-             return bytes;
+             return changed({QStringLiteral("DROP TABLE 設定"),
+                             QStringLiteral("CREATE TABLE 設定 ( PW TEXT )")});
          },
          "表「設定」に列「画面背景」がありません"},
         {"a broken name index and no colour table, which the start would make",
          [&](const QByteArray&) {
-             const QString other = path(QStringLiteral("other.db"));
-             writeFileBytes(other, real);
-             {
-                 Connection db = Connection::create(other);
-                 db.execute(QStringLiteral("DROP TABLE 設定"));
-             }
-             QByteArray d = fileBytes(other);
-             QFile::remove(other);
-             const int page = rootPage(dir.path(), d, QStringLiteral("名前"));
-             d[(page - 1) * 4096] = 0x7f;
-             return d;
+             return breakNameIndex(changed({QStringLiteral("DROP TABLE 設定")}));
          },
          "データベースではないか、壊れています", false},
     };

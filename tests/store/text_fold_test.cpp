@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "random_text.h"
 #include "store/collation.h"
 #include "store/connection.h"
 
@@ -149,25 +150,16 @@ namespace {
 // The match inside SQL, with its kept foldings, decides as folding both sides does.
 TEST(JaContains, AgreesWithFoldingBothSidesOverAMixedCorpus) {
     const std::u32string alphabet = U"aAｂＢ1１ あアｱぁァｧかカｶがガﾞﾟはぱﾊﾟ山川東京%_😀é";
-    std::uint32_t seed = 12345;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    auto randomText = [&](int length) {
-        std::u32string t;
-        for (int i = 0; i < length; ++i) t += alphabet[next() % alphabet.size()];
-        return QString::fromStdU32String(t);
-    };
+    RandomText rng(alphabet, 12345);
     Connection db = Connection::create(QStringLiteral(":memory:"));
     db.execute(QStringLiteral("CREATE TABLE t ( v TEXT )"));
     QStringList texts;
     for (int i = 0; i < 400; ++i) {
-        texts << randomText(static_cast<int>(next() % 12));
+        texts << rng.text(static_cast<int>(rng.next() % 12));
         db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {texts.back()});
     }
     for (int w = 0; w < 60; ++w) {
-        const QString word = randomText(1 + static_cast<int>(next() % 3));
+        const QString word = rng.text(1 + static_cast<int>(rng.next() % 3));
         QString expected;
         for (qsizetype i = 0; i < texts.size(); ++i)
             if (containsFolded(foldText(texts[i]), foldText(word)))

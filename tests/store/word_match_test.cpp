@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "random_text.h"
 #include "store/connection.h"
 #include "store/text_fold.h"
 
@@ -120,16 +121,7 @@ TEST(WordMatch, ManyWordsDecideAsFewDo) {
 TEST(WordMatch, AgreesWithTheStatementOverAMixedCorpus) {
     const std::u32string alphabet =
         U"aAｓＳſ1１ -あアｱぁァｧかカｶがガﾞﾟ゛\u3099はぱﾊﾟ港区東京営業%😀é";
-    std::uint32_t seed = 987;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
-    };
-    auto randomText = [&](int length) {
-        std::u32string t;
-        for (int i = 0; i < length; ++i) t += alphabet[next() % alphabet.size()];
-        return QString::fromStdU32String(t);
-    };
+    RandomText rng(alphabet, 987);
     Connection db = Connection::create(QStringLiteral(":memory:"));
     db.execute(QStringLiteral("CREATE TABLE t ( a TEXT, b TEXT, c TEXT )"));
     std::vector<std::vector<Column>> rows;
@@ -137,11 +129,11 @@ TEST(WordMatch, AgreesWithTheStatementOverAMixedCorpus) {
         QVariantList values;
         std::vector<Column> row;
         for (int k = 0; k < 3; ++k) {
-            if (next() % 7 == 0) {
+            if (rng.next() % 7 == 0) {
                 values << QVariant();
                 row.push_back(std::nullopt);
             } else {
-                const QString t = randomText(static_cast<int>(next() % 10));
+                const QString t = rng.text(static_cast<int>(rng.next() % 10));
                 values << t;
                 row.push_back(t.toStdString());
             }
@@ -152,13 +144,13 @@ TEST(WordMatch, AgreesWithTheStatementOverAMixedCorpus) {
     const QString group =
         QStringLiteral("( JA_CONTAINS(a, ?) OR JA_CONTAINS(b, ?) OR JA_CONTAINS(c, ?) )");
     for (int trial = 0; trial < 60; ++trial) {
-        const int count = trial % 3 == 0 ? 12 : 1 + static_cast<int>(next() % 3);
-        const bool any = next() % 2 == 0;
+        const int count = trial % 3 == 0 ? 12 : 1 + static_cast<int>(rng.next() % 3);
+        const bool any = rng.next() % 2 == 0;
         std::vector<std::string> words;
         QStringList groups;
         QVariantList params;
         for (int w = 0; w < count; ++w) {
-            const QString word = randomText(static_cast<int>(next() % 3) + (any ? 1 : 0));
+            const QString word = rng.text(static_cast<int>(rng.next() % 3) + (any ? 1 : 0));
             words.push_back(word.toStdString());
             groups << group;
             params << word << word << word;

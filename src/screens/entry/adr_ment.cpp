@@ -110,10 +110,7 @@ AdrMent::AdrMent(QWidget* parent)
 }
 
 void AdrMent::load() {
-    LW_COMMON_GET();
-    setLoaded();
-    applyColours();
-    fillClientArea();
+    startLoad();
     nameBox_->setText(trimSpaces(SELECTED_NAME));
     readEntry();
     nameBox_->setFocus();

@@ -39,9 +39,9 @@ class AdrMent : public ChildScreen {
 
   protected:
     void onResize() override;
+    void applyColours() override;
 
   private:
-    void applyColours();
     void readEntry();
     void store();
     void remove();

@@ -163,10 +163,7 @@ AdrList::~AdrList() {
 }
 
 void AdrList::load() {
-    LW_COMMON_GET();
-    setLoaded();
-    applyColours();
-    fillClientArea();
+    startLoad();
     ADR_DISP();
     if (JUMP_PENDING == 1) {
         JUMP_PENDING = 0;

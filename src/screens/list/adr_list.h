@@ -63,12 +63,12 @@ class AdrList : public ChildScreen {
 
   protected:
     void onResize() override;
+    void applyColours() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void applyColours();
     void setColumnWidths();
     ListCondition condition() const;
     void display();  // ADR_DISP; throws DbError

@@ -1,7 +1,5 @@
 #include "screens/list/cell_painter.h"
 
-#include <sched.h>
-
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
@@ -9,6 +7,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+#include "base/processors.h"
 
 namespace adr {
 
@@ -20,12 +20,6 @@ constexpr int kMargin = 3;  // pixels left and right of the text
 constexpr qsizetype kImageBytes = 24 * 1024 * 1024;
 
 constexpr int kMaxHelpers = 3;
-
-int usableProcessors() {
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-    return std::max(1, CPU_COUNT(&cpus));
-}
 
 QStaticText laidOutLine(const QString& shown, const QFont& font) {
     QStaticText line(shown);

@@ -1,6 +1,5 @@
 #include "store/list/extraction_scan.h"
 
-#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/processors.h"
 #include "store/connection.h"
 #include "store/db_error.h"
 #include "store/prepared_statement.h"
@@ -121,13 +121,6 @@ class Scan {
     sqlite3_stmt* stmt_ = nullptr;
     QString file_;
 };
-
-int usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::vector<RowidRange> cut(RowidRange range, int pieces) {
     // Unsigned arithmetic: the span of rowids may exceed the signed range.

@@ -3,7 +3,7 @@
 #include <QAbstractItemModelTester>
 
 #include "base/globals.h"
-#include "fixtures.h"
+#include "person_list_fixture.h"
 #include "store/connection.h"
 #include "store/open_database.h"
 
@@ -12,19 +12,8 @@ namespace {
 
 // Qt's model tester checks, on every call and every signal, that the model keeps
 // the rules views rely on (counts, indexes, parents, data roles, reset order).
-class ListModelTest : public ProgramTest {
+class ListModelTest : public PersonListFixture {
   protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        initGlobals();
-        createDatabaseFile(DB_FILE);
-        sql(QStringLiteral("DELETE FROM 個人2"));
-        list = std::make_unique<PersonList>(DB_CONNECT, PERSON_TABLE);
-    }
-    void TearDown() override {
-        list.reset();
-        ProgramTest::TearDown();
-    }
     void add(int count, int from = 0) {
         Connection db = Connection::open(DB_CONNECT);
         Transaction t(db);
@@ -42,8 +31,6 @@ class ListModelTest : public ProgramTest {
                                  Qt::TextAlignmentRole, Qt::FontRole})
                     (void)model.data(model.index(r, c), role);
     }
-
-    std::unique_ptr<PersonList> list;
 };
 
 TEST_F(ListModelTest, KeepsTheModelRulesThroughReadsAndRebuilds) {

@@ -5,7 +5,7 @@
 #include <QDir>
 
 #include "base/globals.h"
-#include "fixtures.h"
+#include "person_list_fixture.h"
 #include "store/connection.h"
 #include "store/list/extraction_scan.h"
 #include "store/list/list_condition.h"
@@ -15,21 +15,8 @@
 namespace adr::test {
 namespace {
 
-// A database file of our own with an empty person table, and a PersonList on it.
-class PersonListTest : public ProgramTest {
+class PersonListTest : public PersonListFixture {
   protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        initGlobals();
-        createDatabaseFile(DB_FILE);
-        sql(QStringLiteral("DELETE FROM 個人2"));
-        list = std::make_unique<PersonList>(DB_CONNECT, PERSON_TABLE);
-    }
-    void TearDown() override {
-        list.reset();
-        ProgramTest::TearDown();
-    }
-
     void add(const QVariant& name, const QString& phone = {}, const QString& memo = {}) {
         Connection db = Connection::open(DB_CONNECT);
         db.execute(QStringLiteral("INSERT INTO 個人2 (名前,電話,内容) VALUES (?,?,?)"),
@@ -44,8 +31,6 @@ class PersonListTest : public ProgramTest {
         for (std::int64_t p = 0; p < l.size(); ++p) out << l.name(p);
         return out;
     }
-
-    std::unique_ptr<PersonList> list;
 };
 
 TEST_F(PersonListTest, ListsByTheJapaneseOrder) {
