@@ -34,8 +34,14 @@ for set in "$cores" all; do
   "${pin[@]}" "$build/bench/list_bench" --rows "$sizes" --runs "$runs" --data "$data" 2>&1 |
     grep -v -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' || echo "(list_bench failed, see above)"
   if [ -x "$build/bench/extraction_bench" ]; then
-    echo "----- extraction: ${pin[*]} $build/bench/extraction_bench"
-    "${pin[@]}" "$build/bench/extraction_bench" || echo "(extraction_bench failed: $?)"
+    for n in ${sizes//,/ }; do
+      echo "----- extraction: ${pin[*]} $build/bench/extraction_bench --rows $n --runs $runs"
+      "${pin[@]}" "$build/bench/extraction_bench" --rows "$n" --runs "$runs" --data "$data" ||
+        echo "(extraction_bench failed: $?)"
+    done
+    echo "----- extraction, many words: ${pin[*]} $build/bench/extraction_bench --rows 100000 --runs $runs --many"
+    "${pin[@]}" "$build/bench/extraction_bench" --rows 100000 --runs "$runs" --data "$data" --many ||
+      echo "(extraction_bench failed: $?)"
   else
     echo "----- extraction: no extraction_bench in this build; the extraction rows above stand in"
   fi
