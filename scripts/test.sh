@@ -32,6 +32,11 @@ if [ "$(id -u)" -eq 0 ]; then
   done
   trap 'rm -rf "$scratch"; for d in "${opened[@]}"; do chmod o-x "$d"; done' EXIT
   chown nobody:nogroup "$scratch"
+  # A checkout made under a strict umask: the test programs and their data must be
+  # readable by others (this checkout only).
+  if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -r "$here/build/tests/twips_test"; then
+    chmod -R o+rX "$here"
+  fi
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$here/build/tests"; then
     echo "nobody cannot reach $here/build/tests: check the folders above it out where others may read" >&2
     exit 1
