@@ -4,9 +4,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlite3-dev libicu-dev
-  mdbtools-dev libgtest-dev fonts-noto-cjk qt6-translations-l10n xvfb xdotool imagemagick xauth
-  sqlite3 python3 desktop-file-utils appstream dpkg-dev file)
+# One group a line, so that a new need is a line of its own.
+packages=(
+  build-essential cmake pkg-config                       # the build
+  qt6-base-dev libgl-dev libsqlite3-dev libicu-dev mdbtools-dev  # the program's libraries
+  fonts-noto-cjk qt6-translations-l10n                   # what the program shows
+  libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
+  sqlite3 python3                                        # the data file in other tools
+  desktop-file-utils appstream dpkg-dev file             # the package
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
