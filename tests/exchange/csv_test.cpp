@@ -48,6 +48,17 @@ TEST_F(CsvTest, TheEncodingCanBeChosen) {
     EXPECT_THROW(readRows(sjis, CsvEncoding::Utf8), ExchangeError);
 }
 
+TEST_F(CsvTest, CodePage932ReadsAsWindowsDoes) {
+    // The controls stay themselves; 0x80, 0xA0 and 0xFD are characters, not errors.
+    const QString file = writeFile(QStringLiteral("w.csv"),
+                                   "\x96\xbc\x91\x4f,\x93\xe0\x97\x65\r\n"
+                                   "a\x80\xa0\xfd,\x1a\x1c\x7f\x87\x40\r\n");
+    const std::vector<Person> rows = readRows(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringView(u"a\u0080\uF8F0\uF8F1", 4).toString());
+    EXPECT_EQ(rows[0].memo, QStringView(u"\u001A\u001C\u007F\u2460", 4).toString());
+}
+
 TEST_F(CsvTest, EnglishHeadersTabsAndExtraColumns) {
     CsvReader reader(exchangeData(QStringLiteral("english_tab.csv")));
     EXPECT_EQ(reader.delimiter(), '\t');

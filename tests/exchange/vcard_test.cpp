@@ -31,6 +31,18 @@ TEST_F(VCardTest, Version21InShiftJisWithQuotedPrintableSoftBreaksAndAPhoto) {
     EXPECT_EQ(cards[1], (Person{QStringLiteral("ソニー表示"), QStringLiteral("0120-000-000"), {}}));
 }
 
+TEST_F(VCardTest, Version21ShiftJisReadsAsWindowsDoes) {
+    // With the charset named and without it: 0xA0 and 0xFD are characters there too.
+    const QString file = writeFile(QStringLiteral("w.vcf"),
+                                   "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                                   "FN;CHARSET=SHIFT_JIS:\x87\x40\xa0\r\nTEL:\xfd\xfa\x40\r\n"
+                                   "END:VCARD\r\n");
+    const std::vector<Person> cards = readCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].name, QStringView(u"\u2460\uF8F0", 2).toString());
+    EXPECT_EQ(cards[0].phone, QStringView(u"\uF8F1\u2170", 2).toString());
+}
+
 TEST_F(VCardTest, Version30WithFoldsGroupsSeveralPhonesAndMailsAndEscapes) {
     const std::vector<Person> cards = readCards(exchangeData(QStringLiteral("v30_utf8.vcf")));
     ASSERT_EQ(cards.size(), 1u);
