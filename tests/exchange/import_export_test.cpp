@@ -149,6 +149,8 @@ const std::vector<Person>& awkwardEntries() {
         {QStringLiteral("空白"), QStringLiteral("  両端  "), QStringLiteral("  両端  ")},
         {QStringLiteral("絵文字😀𠮷"), QStringLiteral("ｶﾅ"), QString(400, QChar(u'長'))},
         {QStringLiteral("ﾊﾝｶｸ"), QStringLiteral("'"), QStringLiteral("'")},
+        {QStringLiteral("制御文字"), QStringLiteral("\u001b"),
+         QStringLiteral("a\u0001\u001a\u007f\u0080b\r")},
     };
     return entries;
 }
