@@ -69,6 +69,34 @@ TEST_F(CsvTest, EnglishHeadersTabsAndExtraColumns) {
     EXPECT_EQ(rows[1], (Person{QStringLiteral("Jane Doe"), QString(), QString()}));
 }
 
+TEST_F(CsvTest, HeadersOfOtherProgramsFindTheirColumns) {
+    // The first column of a kind counts; spaces around a header do not.
+    const struct {
+        QByteArray header;
+        QByteArray row;
+        Person person;
+    } cases[] = {
+        {"名前,電話,内容", "A,1,m", {"A", "1", "m"}},
+        {"氏名,電話番号,備考", "A,1,m", {"A", "1", "m"}},
+        {"Name,Home Phone,Mobile Phone", "A,home,mobile", {"A", "home", {}}},
+        {"Name, Phone", "A, 1", {"A", " 1", {}}},
+        {"  Name  ,\tPhone\t,  Notes ", "A,1,m", {"A", "1", "m"}},
+        {"NAME,TEL,MEMO", "A,1,m", {"A", "1", "m"}},
+        {"Phone,Notes,Full Name", "1,m,A", {"A", "1", "m"}},
+        {"Display Name,E-mail Address,Business Phone,Comments", "A,a@b,1,m", {"A", "1", "m"}},
+        {"\"Name\",\"Phone\"", "A,1", {"A", "1", {}}},
+        {"Name\tMobile\tNote", "A\t1\tm", {"A", "1", "m"}},
+        {"Name,Phone,Phone", "A,first,second", {"A", "first", {}}},
+        {"Name,Notes,Memo", "A,first,second", {"A", {}, "first"}},
+    };
+    for (const auto& c : cases) {
+        const QString file = writeFile(QStringLiteral("h.csv"), c.header + "\r\n" + c.row + "\r\n");
+        const std::vector<Person> rows = readRows(file);
+        ASSERT_EQ(rows.size(), 1u) << c.header.toStdString();
+        EXPECT_EQ(rows[0], c.person) << c.header.toStdString();
+    }
+}
+
 TEST_F(CsvTest, AFileOfOnlyANameColumnAndAnEmptyFile) {
     EXPECT_EQ(readRows(writeFile(QStringLiteral("n.csv"), "name\nA\n\nB")).size(), 2u);
     EXPECT_TRUE(readRows(writeFile(QStringLiteral("e.csv"), "")).empty());
