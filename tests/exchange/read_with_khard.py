@@ -12,26 +12,24 @@ import sys
 import yaml
 
 source, work = sys.argv[1], sys.argv[2]
-book = os.path.join(work, "book")
-os.makedirs(book)
 with open(source, encoding="utf-8", newline="") as f:
     cards = re.findall(r"BEGIN:VCARD\r\n.*?END:VCARD\r\n", f.read(), re.S)
-uids = []
-for i, card in enumerate(cards):
-    uid = re.search(r"^UID:(.*)\r$", card, re.M)
-    if uid is None:
-        # khard needs a UID; a card without one is given one here, so that its
-        # text is read all the same.
-        # (none a part of another: khard looks a UID up as a part of one)
-        uids.append("card%dx" % i)
-        card = card.replace("VERSION:4.0\r\n", "VERSION:4.0\r\nUID:card%dx\r\n" % i, 1)
-    else:
-        uids.append(uid.group(1))
-    with open(os.path.join(book, "%d.vcf" % i), "w", encoding="utf-8", newline="") as out:
-        out.write(card)
 config = os.path.join(work, "khard.conf")
 with open(config, "w") as out:
-    out.write("[addressbooks]\n[[book]]\npath = %s\n[general]\n[vcard]\n" % book)
+    out.write("[addressbooks]\n")
+    for i, card in enumerate(cards):
+        # One address book a card, so that each is shown without a query that
+        # could match another.
+        book = os.path.join(work, "book%d" % i)
+        os.makedirs(book)
+        if not re.search(r"^UID:", card, re.M):
+            # khard needs a UID; a card without one gets one here, so that its
+            # text is read all the same.
+            card = card.replace("VERSION:4.0\r\n", "VERSION:4.0\r\nUID:card%d\r\n" % i, 1)
+        with open(os.path.join(book, "card.vcf"), "w", encoding="utf-8", newline="") as c:
+            c.write(card)
+        out.write("[[book%d]]\npath = %s\n" % (i, book))
+    out.write("[general]\n[vcard]\n")
 
 
 def khard(*args):
@@ -42,12 +40,12 @@ def khard(*args):
     return ran.stdout
 
 
-listed = {line.split("\t")[0] for line in khard("list", "--parsable").splitlines()}
+listed = khard("list", "--parsable").splitlines()
+if len(listed) != len(cards):
+    sys.exit("khard lists %d of %d cards:\n%s" % (len(listed), len(cards), "\n".join(listed)))
 shown = []
-for uid in uids:
-    if uid not in listed:
-        sys.exit("khard does not list the card %s" % uid)
-    fields = yaml.safe_load(khard("show", "--format", "yaml", "uid:" + uid))
+for i in range(len(cards)):
+    fields = yaml.safe_load(khard("show", "--format", "yaml", "-a", "book%d" % i))
     phones = []
     for numbers in (fields.get("Phone") or {}).values():
         # the template's empty kinds come as None
