@@ -12,6 +12,8 @@ packages=(
   libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
   sqlite3 python3                                        # the data file in other tools
   desktop-file-utils appstream dpkg-dev file             # the package
+  khard python3-vobject                                  # the exported cards in other programs
+  lintian                                                # the package's checks
 )
 missing=()
 for p in "${packages[@]}"; do

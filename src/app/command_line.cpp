@@ -100,6 +100,34 @@ QString optionNames(const QCommandLineOption& o) {
     return text;
 }
 
+// What Qt's parser would say in English of an option's value, in Japanese:
+// a value missing at the end, or one given to an option that takes none.
+QString valueError(const QStringList& args, const Options& options) {
+    const std::vector<const QCommandLineOption*> all = options.all();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--")) break;
+        if (!arg.startsWith(QLatin1Char('-'))) continue;
+        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        const bool hasValue = eq >= 0;
+        if (hasValue) name.truncate(eq);
+        const auto o = std::find_if(all.begin(), all.end(), [&](const QCommandLineOption* each) {
+            return each->names().contains(name);
+        });
+        if (o == all.end()) continue;
+        const QString shown =
+            (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        const bool takesValue = !(*o)->valueName().isEmpty();
+        if (takesValue && !hasValue && i + 1 == args.size())
+            return QStringLiteral("%1 には%2を指定してください").arg(shown, (*o)->valueName());
+        if (takesValue && !hasValue) ++i;  // the next argument is its value
+        if (!takesValue && hasValue)
+            return QStringLiteral("%1 には値を付けられません: %2").arg(shown, arg);
+    }
+    return {};
+}
+
 QString described(const QCommandLineOption& o, const Options& options) {
     if (&o == &options.userData) return o.description().arg(userDataDirForHelp());
     return o.description();
@@ -132,12 +160,17 @@ CommandLine parseCommandLine(const QStringList& args) {
     if (!parser.parse(own)) {
         line.action = CommandLine::Action::Error;
         const QStringList unknown = parser.unknownOptionNames();
-        line.error =
-            unknown.isEmpty()
-                ? QStringLiteral("オプションの指定が正しくありません: %1").arg(parser.errorText())
-                : QStringLiteral("不明なオプションです: %1")
-                      .arg(unknown.front().size() == 1 ? QStringLiteral("-") + unknown.front()
-                                                       : QStringLiteral("--") + unknown.front());
+        const QString value = valueError(own, options);
+        if (!unknown.isEmpty())
+            line.error =
+                QStringLiteral("不明なオプションです: %1")
+                    .arg(unknown.front().size() == 1 ? QStringLiteral("-") + unknown.front()
+                                                     : QStringLiteral("--") + unknown.front());
+        else if (!value.isEmpty())
+            line.error = value;
+        else
+            line.error =
+                QStringLiteral("オプションの指定が正しくありません: %1").arg(parser.errorText());
         return line;
     }
     const auto error = [&line](const QString& text) {
@@ -225,17 +258,19 @@ CommandLine parseCommandLine(const QStringList& args) {
 
 QString helpText() {
     const Options options;
-    QString text = QStringLiteral(
-                       "使い方: %1 [オプション] [ファイル.vcf|ファイル.csv ...]\n"
-                       "       %1 [--user-data] --import ファイル [--overwrite] [--create]\n"
-                       "       %1 [--user-data] --export ファイル [--replace]\n\n"
-                       "名前・電話・内容の一覧を管理します。データファイル ADO_個人.MDB は"
-                       "作業フォルダーに置かれます。\n"
-                       "--import と --export は画面を出さずに実行し、成功すれば 0、"
-                       "失敗すれば 0 以外で終わります。\n"
-                       "オプションなしで指定したファイルは、一覧を表示したあとで取り込むか"
-                       "尋ねます。\n\nオプション:\n")
-                       .arg(kProgram);
+    QString text =
+        QStringLiteral(
+            "使い方: %1 [オプション] [ファイル.vcf|ファイル.csv ...]\n"
+            "       %1 [--user-data] --import ファイル [--format vcard|csv] [--overwrite]\n"
+            "             [--encoding utf8|cp932] [--create]\n"
+            "       %1 [--user-data] --export ファイル [--format vcard|csv] [--replace]\n\n"
+            "名前・電話・内容の一覧を管理します。データファイル ADO_個人.MDB は"
+            "作業フォルダーに置かれます。\n"
+            "--import と --export は画面を出さずに実行し、成功すれば 0、"
+            "失敗すれば 0 以外で終わります。\n"
+            "オプションなしで指定したファイルは、一覧を表示したあとで取り込むか"
+            "尋ねます。\n\nオプション:\n")
+            .arg(kProgram);
     int width = 0;
     for (const QCommandLineOption* o : options.all())
         width = std::max(width, columns(optionNames(*o)));

@@ -2,6 +2,8 @@
 
 #include <unicode/ucnv.h>
 
+#include "store/cp932.h"
+
 namespace adr {
 
 bool Utf8Check::feed(const char* data, std::size_t size) {
@@ -89,11 +91,16 @@ class IcuDecoder final : public TextDecoder {
     UConverter* c_;
 };
 
+class Cp932Decoder final : public TextDecoder {
+  public:
+    std::optional<QString> decode(const QByteArray& bytes) override { return decodeCp932(bytes); }
+};
+
 }  // namespace
 
 std::unique_ptr<TextDecoder> TextDecoder::utf8() { return std::make_unique<Utf8Decoder>(); }
 
-std::unique_ptr<TextDecoder> TextDecoder::cp932() { return IcuDecoder::open("windows-31j"); }
+std::unique_ptr<TextDecoder> TextDecoder::cp932() { return std::make_unique<Cp932Decoder>(); }
 
 std::unique_ptr<TextDecoder> TextDecoder::forCharset(const QByteArray& name) {
     const QByteArray n = name.trimmed().toUpper();

@@ -29,7 +29,7 @@ class TextDecoder {
   public:
     // A decoder for a charset name as files give it ("UTF-8", "SHIFT_JIS",
     // "CP932", "ISO-8859-1", ...); nothing for an unknown name. Shift_JIS and
-    // its relatives all read as code page 932 (windows-31j).
+    // its relatives all read as code page 932, as Windows decodes it.
     static std::unique_ptr<TextDecoder> forCharset(const QByteArray& name);
     static std::unique_ptr<TextDecoder> utf8();
     static std::unique_ptr<TextDecoder> cp932();

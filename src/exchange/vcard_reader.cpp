@@ -1,5 +1,6 @@
 #include "exchange/vcard_reader.h"
 
+#include <QHash>
 #include <QStringList>
 #include <vector>
 
@@ -13,14 +14,28 @@ namespace adr {
 namespace lim = exchange_limits;
 
 struct VCardReader::Property {
-    QByteArray name;  // upper case, group removed
+    QByteArray group;  // "item1" of "item1.TEL", upper case
+    QByteArray name;   // upper case, group removed
     QByteArray value;
     QByteArray charset;
-    QList<QByteArray> types;  // upper case
-    LineEnds lineEnds = LineEnds::Lf;
+    QList<QByteArray> types;     // upper case
+    QList<QByteArray> lineEnds;  // X-LINE-END, upper case
+    QByteArray exact;            // X-EXACT: the whole text, base64 of its UTF-8
     bool quotedPrintable = false;
     bool binary = false;
 };
+
+namespace {
+
+// A labelled line of the memo; its label may come from an X-ABLabel of its group.
+struct MemoLine {
+    QString label;  // 電話, メール, ...
+    QString type;   // 携帯, 自宅, ... or empty
+    QString value;
+    QByteArray group;
+};
+
+}  // namespace
 
 struct VCardReader::Card {
     bool v21 = false;
@@ -33,8 +48,9 @@ struct VCardReader::Card {
     QString phone;
     bool hasNote = false;
     QString note;
-    QString readingSort, readingLast, readingFirst, readingMiddle;
-    QStringList lines;  // labelled memo lines in card order
+    QString readingSort, readingLast, readingFirst, readingMiddle, readingIrmc;
+    std::vector<MemoLine> lines;        // in card order
+    QHash<QByteArray, QString> labels;  // X-ABLabel by group
 };
 
 namespace {
@@ -103,6 +119,24 @@ QString typeLabel(const QList<QByteArray>& types) {
 QString labelled(const QString& label, const QString& type, const QString& value) {
     return type.isEmpty() ? QStringLiteral("%1：%2").arg(label, value)
                           : QStringLiteral("%1（%2）：%3").arg(label, type, value);
+}
+
+// The label of an X-ABLabel; the built-in ones come as "_$!<Work>!$_".
+QString abLabel(const QString& text) {
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1String("_$!<")) || !t.endsWith(QLatin1String(">!$_"))) return t;
+    const QString key = t.mid(4, t.size() - 8);
+    static const QHash<QString, QString> known = {
+        {QStringLiteral("Mobile"), QStringLiteral("携帯")},
+        {QStringLiteral("Home"), QStringLiteral("自宅")},
+        {QStringLiteral("Work"), QStringLiteral("勤務先")},
+        {QStringLiteral("Main"), QStringLiteral("代表")},
+        {QStringLiteral("HomeFAX"), QStringLiteral("自宅FAX")},
+        {QStringLiteral("WorkFAX"), QStringLiteral("勤務先FAX")},
+        {QStringLiteral("Pager"), QStringLiteral("ポケベル")},
+        {QStringLiteral("HomePage"), QStringLiteral("ホームページ")},
+        {QStringLiteral("Other"), QStringLiteral("その他")}};
+    return known.value(key, key);
 }
 
 QString joinNonEmpty(const QStringList& parts, const QString& sep) {
@@ -190,7 +224,10 @@ VCardReader::Property VCardReader::parse(const QByteArray& line, qint64 number) 
     QList<QByteArray> head = splitOutsideQuotes(line.left(colon), ';');
     QByteArray name = head.takeFirst().trimmed();
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0) name = name.mid(dot + 1);  // "item1.TEL"
+    if (dot >= 0) {  // "item1.TEL"
+        p.group = name.left(dot).toUpper();
+        name = name.mid(dot + 1);
+    }
     if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameByte))
         fail(number, QStringLiteral("項目名が正しくありません"));
     p.name = name.toUpper();
@@ -211,8 +248,9 @@ VCardReader::Property VCardReader::parse(const QByteArray& line, qint64 number) 
         } else if (key == "TYPE") {
             for (const QByteArray& t : upper.split(',')) p.types << unquote(t);
         } else if (key == "X-LINE-END") {
-            if (upper == "CRLF") p.lineEnds = LineEnds::CrLf;
-            if (upper == "ESCAPED") p.lineEnds = LineEnds::Escaped;
+            for (const QByteArray& e : upper.split(',')) p.lineEnds << unquote(e);
+        } else if (key == "X-EXACT") {
+            p.exact = value;
         }
     }
     return p;
@@ -257,7 +295,9 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
         card.v21 = p.value.trimmed() == "2.1";
         return;
     }
-    if (p.binary || n == "PHOTO" || n == "LOGO" || n == "SOUND" || n == "KEY") {
+    // Japanese phones write the reading of the name as a sound of type X-IRMC-N.
+    const bool reading = n == "SOUND" && p.types.contains("X-IRMC-N");
+    if (p.binary || n == "PHOTO" || n == "LOGO" || (n == "SOUND" && !reading) || n == "KEY") {
         if (p.binary) skipBinaryLines(card);
         return;
     }
@@ -275,13 +315,24 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
                                              "SORT-STRING",
                                              "X-PHONETIC-LAST-NAME",
                                              "X-PHONETIC-FIRST-NAME",
-                                             "X-PHONETIC-MIDDLE-NAME"};
+                                             "X-PHONETIC-MIDDLE-NAME",
+                                             "SOUND",
+                                             "X-ABLABEL",
+                                             "CATEGORIES"};
     if (!wanted.contains(n)) return;
     const Escapes esc{card.v21, p.lineEnds};
     const QString raw = decode(p, number);
-    const bool structured = n == "N" || n == "ADR" || n == "ORG";
+    const bool structured = n == "N" || n == "ADR" || n == "ORG" || n == "SOUND";
     const QStringList parts = unescapeValue(raw, esc, structured);
-    const QString text = structured ? QString() : parts.value(0);
+    QString text = structured ? QString() : parts.value(0);
+    // This program's own export keeps there what the plain value could not hold.
+    if (!structured && !p.exact.isEmpty()) {
+        const QByteArray exact = QByteArray::fromBase64(p.exact);
+        if (isUtf8(exact)) text = QString::fromUtf8(exact);
+    }
+    const auto line = [&](const QString& label, const QString& type, const QString& value) {
+        card.lines.push_back(MemoLine{label, type, value, p.group});
+    };
     if (n == "FN") {
         if (card.fn.isEmpty()) card.fn = text;
     } else if (n == "N") {
@@ -293,17 +344,17 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
             card.hasPhone = true;
             card.phone = tel;
         } else {
-            card.lines << labelled(QStringLiteral("電話"), typeLabel(p.types), tel);
+            line(QStringLiteral("電話"), typeLabel(p.types), tel);
         }
     } else if (n == "NOTE") {
         if (!card.hasNote) {
             card.hasNote = true;
             card.note = text;
         } else {
-            card.lines << labelled(QStringLiteral("メモ"), {}, text);
+            line(QStringLiteral("メモ"), {}, text);
         }
     } else if (n == "EMAIL") {
-        card.lines << labelled(QStringLiteral("メール"), typeLabel(p.types), text);
+        line(QStringLiteral("メール"), typeLabel(p.types), text);
     } else if (n == "ADR") {
         // post box; extended; street; locality; region; postal code; country
         QString code = parts.value(5).trimmed();
@@ -311,19 +362,18 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
         const QString where = joinNonEmpty({code, parts.value(6), parts.value(4), parts.value(3),
                                             parts.value(2), parts.value(1), parts.value(0)},
                                            QStringLiteral(" "));
-        if (!where.isEmpty())
-            card.lines << labelled(QStringLiteral("住所"), typeLabel(p.types), where);
+        if (!where.isEmpty()) line(QStringLiteral("住所"), typeLabel(p.types), where);
     } else if (n == "ORG") {
         const QString org = joinNonEmpty(parts, QStringLiteral(" "));
-        if (!org.isEmpty()) card.lines << labelled(QStringLiteral("所属"), {}, org);
+        if (!org.isEmpty()) line(QStringLiteral("所属"), {}, org);
     } else if (n == "TITLE") {
-        card.lines << labelled(QStringLiteral("役職"), {}, text);
+        line(QStringLiteral("役職"), {}, text);
     } else if (n == "URL") {
-        card.lines << labelled(QStringLiteral("URL"), {}, text);
+        line(QStringLiteral("URL"), {}, text);
     } else if (n == "BDAY") {
-        card.lines << labelled(QStringLiteral("誕生日"), {}, text);
+        line(QStringLiteral("誕生日"), {}, text);
     } else if (n == "NICKNAME") {
-        card.lines << labelled(QStringLiteral("愛称"), {}, text);
+        line(QStringLiteral("愛称"), {}, text);
     } else if (n == "SORT-STRING") {
         card.readingSort = text;
     } else if (n == "X-PHONETIC-LAST-NAME") {
@@ -332,6 +382,12 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
         card.readingFirst = text;
     } else if (n == "X-PHONETIC-MIDDLE-NAME") {
         card.readingMiddle = text;
+    } else if (n == "SOUND") {
+        if (card.readingIrmc.isEmpty()) card.readingIrmc = joinNonEmpty(parts, QStringLiteral(" "));
+    } else if (n == "X-ABLABEL") {
+        if (!p.group.isEmpty()) card.labels.insert(p.group, abLabel(text));
+    } else if (n == "CATEGORIES") {
+        if (!text.trimmed().isEmpty()) line(QStringLiteral("分類"), {}, text.trimmed());
     }
 }
 
@@ -375,16 +431,18 @@ bool VCardReader::next(Person& out) {
     out.phone = card.phone;
     QStringList memo;
     if (card.hasNote) memo << card.note;
-    const QString reading =
-        card.readingSort.trimmed().isEmpty()
-            ? joinNonEmpty({card.readingLast, card.readingMiddle, card.readingFirst},
-                           QStringLiteral(" "))
-            : card.readingSort.trimmed();
+    QString reading = card.readingSort.trimmed();
+    if (reading.isEmpty())
+        reading = joinNonEmpty({card.readingLast, card.readingMiddle, card.readingFirst},
+                               QStringLiteral(" "));
+    if (reading.isEmpty()) reading = card.readingIrmc;
     if (!reading.isEmpty()) memo << labelled(QStringLiteral("ふりがな"), {}, reading);
-    memo << card.lines;
-    const QString lineEnd =
-        card.note.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    out.memo = memo.join(lineEnd);
+    for (const MemoLine& l : card.lines) {
+        const QString label = card.labels.value(l.group);
+        memo << labelled(l.label, label.isEmpty() ? l.type : label, l.value);
+    }
+    // Memo lines end in CR LF, as typed ones do.
+    out.memo = memo.join(QStringLiteral("\r\n"));
     return true;
 }
 

@@ -14,9 +14,10 @@ class TextDecoder;
 // Reads the cards of a vCard file (versions 2.1, 3.0 and 4.0) one at a time.
 // The name comes from FN, else from N (family name first); the phone from the
 // first TEL; the memo holds the first NOTE as it is, then one labelled line for
-// the reading (SORT-STRING, X-PHONETIC-*) and for every further TEL, EMAIL,
-// ADR, ORG, TITLE, URL, BDAY, NICKNAME and NOTE. Photos and other binary
-// values are skipped.
+// the reading (SORT-STRING, X-PHONETIC-*, SOUND;X-IRMC-N) and for every further
+// TEL, EMAIL, ADR, ORG, TITLE, URL, BDAY, NICKNAME, NOTE and CATEGORIES; an
+// X-ABLabel labels the line of its group. The memo's line breaks are CR LF
+// unless X-LINE-END says otherwise. Photos and other binary values are skipped.
 class VCardReader final : public PersonReader {
   public:
     explicit VCardReader(const QString& path);

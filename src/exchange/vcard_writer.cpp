@@ -8,13 +8,16 @@ namespace {
 
 constexpr qsizetype FOLD_OCTETS = 75;
 
+// Other readers see the plain value; this program's import reads the exact
+// text back from the parameters: the kind of every line break, and the whole
+// text when control characters had to be left out.
 void property(const char* name, const QString& value, const char* suffix, QByteArray& out) {
-    const LineEnds ends = lineEndsOf(value);
+    const VCardValue v = vcardValue(value);
     QByteArray line(name);
-    if (ends == LineEnds::CrLf) line += ";X-LINE-END=CRLF";
-    if (ends == LineEnds::Escaped) line += ";X-LINE-END=ESCAPED";
+    if (!v.lineEnds.isEmpty()) line += ";X-LINE-END=" + v.lineEnds;
+    if (v.dropped) line += ";X-EXACT=" + value.toUtf8().toBase64();
     line += ':';
-    line += escapeValue(value, ends).toUtf8();
+    line += v.text.toUtf8();
     line += suffix;
     appendFolded(line, out);
 }

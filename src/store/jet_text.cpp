@@ -1,8 +1,6 @@
 #include "store/jet_text.h"
 
-#include <unicode/ucnv.h>
-
-#include <memory>
+#include "store/cp932.h"
 
 namespace adr {
 
@@ -53,34 +51,12 @@ std::optional<QString> decodeCompressed(QByteArrayView b) {
     return out;
 }
 
-struct ConverterClose {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
-std::optional<QString> decodeCodePage932(QByteArrayView b) {
-    if (b.isEmpty()) return QString();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterClose> cnv(ucnv_open("windows-31j", &status));
-    if (U_FAILURE(status)) return std::nullopt;
-    // A byte sequence without a character stops the conversion instead of
-    // turning into a substitute.
-    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    // One byte of code page 932 never gives more than one UTF-16 unit.
-    QString out(b.size(), Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()),
-                                    static_cast<int32_t>(out.size()), b.data(),
-                                    static_cast<int32_t>(b.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.truncate(n);
-    return out;
-}
-
 }  // namespace
 
 std::optional<QString> decodeJetText(QByteArrayView bytes, bool jet4) {
     std::optional<QString> text;
     if (!jet4)
-        text = decodeCodePage932(bytes);
+        text = decodeCp932(bytes);
     else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff &&
              static_cast<unsigned char>(bytes[1]) == 0xfe)
         text = decodeCompressed(bytes.sliced(2));

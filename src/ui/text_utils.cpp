@@ -13,10 +13,13 @@ namespace adr {
 
 namespace {
 
-// Bytes a character takes in code page 932: ASCII and half-width katakana one,
+// Bytes a character takes in code page 932: ASCII, half-width katakana and the
+// five characters Windows gives single bytes (U+0080 and U+F8F0-U+F8F3) one,
 // everything else two. A character the code page cannot hold (an emoji, a rare
 // kanji) also counts as two and is kept as it is, never replaced.
-int bytesOf(char32_t c) { return (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2; }
+int bytesOf(char32_t c) {
+    return (c <= 0x80 || (c >= 0xFF61 && c <= 0xFF9F) || (c >= 0xF8F0 && c <= 0xF8F3)) ? 1 : 2;
+}
 
 // Calls f(charStart, charLength, byteStart, byteCount) for every character;
 // byte positions count from 1.

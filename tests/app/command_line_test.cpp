@@ -97,7 +97,15 @@ TEST(CommandLine, RefusesChoicesThatDoNotFitTheAction) {
         {{"--format", "csv"}, "--format は --import か --export と一緒に"},
         {{"--import", "a.vcf", "b.vcf"}, "余分な引数があります: b.vcf"},
         {{"a.vcf", "notes.txt"}, "余分な引数があります: a.vcf notes.txt"},
-        {{"--import"}, "オプションの指定が正しくありません"},
+        // said in Japanese, not in the words of Qt's parser
+        {{"--import"}, "--import にはファイルを指定してください"},
+        {{"--export"}, "--export にはファイルを指定してください"},
+        {{"--user-data", "--export"}, "--export にはファイルを指定してください"},
+        {{"--import", "a.vcf", "--format"}, "--format には形式を指定してください"},
+        {{"--import", "a.csv", "--encoding"}, "--encoding には文字コードを指定してください"},
+        {{"--import", "a.vcf", "--overwrite=yes"},
+         "--overwrite には値を付けられません: --overwrite=yes"},
+        {{"-h=1"}, "-h には値を付けられません: -h=1"},
     };
     for (const auto& [args, error] : cases) {
         const CommandLine line = parse(args);
@@ -119,6 +127,13 @@ TEST(CommandLine, HelpListsEveryOptionInJapanese) {
          {"--user-data", "--import <", "--export <", "--format <", "--overwrite", "--encoding <",
           "--create", "--replace", "-h, --help", "-v, --version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    // The usage lines name every choice of import and export.
+    const QString usage = help.left(help.indexOf(QStringLiteral("\n\n")));
+    for (const char* choice : {"--import ファイル", "--export ファイル", "--format vcard|csv",
+                               "--encoding utf8|cp932", "--overwrite", "--create", "--replace"})
+        EXPECT_TRUE(usage.contains(QString::fromUtf8(choice)))
+            << choice << " in " << usage.toStdString();
+    EXPECT_EQ(usage.count(QStringLiteral("--format vcard|csv")), 2) << "import and export";
     EXPECT_TRUE(help.contains(QStringLiteral("利用者ごとのデータフォルダー")));
     EXPECT_TRUE(help.contains(QLatin1String(APP_ID)));
 }
@@ -166,6 +181,9 @@ TEST_F(ProgramWithoutDisplay, UnknownOptionEndsWithStatusTwoTouchingNothing) {
     }
     EXPECT_EQ(kojin({QStringLiteral("--bogus")}).err,
               QStringLiteral("kojin: 不明なオプションです: --bogus\n"
+                             "詳しくは kojin --help を見てください。\n"));
+    EXPECT_EQ(kojin({QStringLiteral("--export")}).err,
+              QStringLiteral("kojin: --export にはファイルを指定してください\n"
                              "詳しくは kojin --help を見てください。\n"));
     EXPECT_TRUE(entries(work).isEmpty());
     EXPECT_TRUE(entries(home).isEmpty()) << entries(home).join(' ').toStdString();

@@ -48,6 +48,17 @@ TEST_F(CsvTest, TheEncodingCanBeChosen) {
     EXPECT_THROW(readRows(sjis, CsvEncoding::Utf8), ExchangeError);
 }
 
+TEST_F(CsvTest, CodePage932ReadsAsWindowsDoes) {
+    // The controls stay themselves; 0x80, 0xA0 and 0xFD are characters, not errors.
+    const QString file = writeFile(QStringLiteral("w.csv"),
+                                   "\x96\xbc\x91\x4f,\x93\xe0\x97\x65\r\n"
+                                   "a\x80\xa0\xfd,\x1a\x1c\x7f\x87\x40\r\n");
+    const std::vector<Person> rows = readRows(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringView(u"a\u0080\uF8F0\uF8F1", 4).toString());
+    EXPECT_EQ(rows[0].memo, QStringView(u"\u001A\u001C\u007F\u2460", 4).toString());
+}
+
 TEST_F(CsvTest, EnglishHeadersTabsAndExtraColumns) {
     CsvReader reader(exchangeData(QStringLiteral("english_tab.csv")));
     EXPECT_EQ(reader.delimiter(), '\t');
@@ -56,6 +67,34 @@ TEST_F(CsvTest, EnglishHeadersTabsAndExtraColumns) {
     EXPECT_EQ(rows[0], (Person{QStringLiteral("John Smith"), QStringLiteral("+1 555 0100"),
                                QStringLiteral("friend from school")}));
     EXPECT_EQ(rows[1], (Person{QStringLiteral("Jane Doe"), QString(), QString()}));
+}
+
+TEST_F(CsvTest, HeadersOfOtherProgramsFindTheirColumns) {
+    // The first column of a kind counts; spaces around a header do not.
+    const struct {
+        QByteArray header;
+        QByteArray row;
+        Person person;
+    } cases[] = {
+        {"名前,電話,内容", "A,1,m", {"A", "1", "m"}},
+        {"氏名,電話番号,備考", "A,1,m", {"A", "1", "m"}},
+        {"Name,Home Phone,Mobile Phone", "A,home,mobile", {"A", "home", {}}},
+        {"Name, Phone", "A, 1", {"A", " 1", {}}},
+        {"  Name  ,\tPhone\t,  Notes ", "A,1,m", {"A", "1", "m"}},
+        {"NAME,TEL,MEMO", "A,1,m", {"A", "1", "m"}},
+        {"Phone,Notes,Full Name", "1,m,A", {"A", "1", "m"}},
+        {"Display Name,E-mail Address,Business Phone,Comments", "A,a@b,1,m", {"A", "1", "m"}},
+        {"\"Name\",\"Phone\"", "A,1", {"A", "1", {}}},
+        {"Name\tMobile\tNote", "A\t1\tm", {"A", "1", "m"}},
+        {"Name,Phone,Phone", "A,first,second", {"A", "first", {}}},
+        {"Name,Notes,Memo", "A,first,second", {"A", {}, "first"}},
+    };
+    for (const auto& c : cases) {
+        const QString file = writeFile(QStringLiteral("h.csv"), c.header + "\r\n" + c.row + "\r\n");
+        const std::vector<Person> rows = readRows(file);
+        ASSERT_EQ(rows.size(), 1u) << c.header.toStdString();
+        EXPECT_EQ(rows[0], c.person) << c.header.toStdString();
+    }
 }
 
 TEST_F(CsvTest, AFileOfOnlyANameColumnAndAnEmptyFile) {

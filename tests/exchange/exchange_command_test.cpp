@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "exchange_fixture.h"
 #include "run_program.h"
+#include "store/person_batch.h"
 
 // --import and --export of the built program, with no display of any kind.
 namespace adr::test {
@@ -50,6 +52,59 @@ TEST_F(ExchangeCommand, ImportAddsNewNamesAndLeavesOrOverwritesTheOnesThere) {
         << over.out.toStdString();
     EXPECT_EQ(stored().front(),
               (Person{QStringLiteral("山田 太郎"), QStringLiteral("03-1111"), QString()}));
+}
+
+TEST_F(ExchangeCommand, RepeatedNamesSayWhichOfThemWasTaken) {
+    const QString file = writeFile(QStringLiteral("r.vcf"),
+                                   card("同じ", "1") + card("同じ", "2") + card("同じ", "3"));
+    const Ran add = kojin({QStringLiteral("--import"), QStringLiteral("r.vcf")});
+    ASSERT_EQ(add.status, 0) << add.err.toStdString();
+    EXPECT_EQ(add.out,
+              QStringLiteral("r.vcfを取り込みました\n"
+                             "  追加: 1件\n"
+                             "  ファイル内で重なる名前（最初の項目を取り込みました）: 2件\n"
+                             "    同じ（6行目）\n"
+                             "    同じ（11行目）\n"));
+    EXPECT_EQ(stored().at(0).phone, QStringLiteral("1"));
+    const Ran over = kojin({QStringLiteral("--import"), file, QStringLiteral("--overwrite")});
+    ASSERT_EQ(over.status, 0) << over.err.toStdString();
+    EXPECT_EQ(over.out,
+              file + QStringLiteral("を取り込みました\n"
+                                    "  追加: 0件\n"
+                                    "  既にある名前（上書きしました）: 1件\n"
+                                    "    同じ（1行目）\n"
+                                    "  ファイル内で重なる名前（最後の項目を取り込みました）: 2件\n"
+                                    "    同じ（6行目）\n"
+                                    "    同じ（11行目）\n"));
+    EXPECT_EQ(stored().at(0).phone, QStringLiteral("3"));
+}
+
+TEST_F(ExchangeCommand, TheSummaryListsAThousandNamesOfEachKindAndCountsTheRest) {
+    {
+        Connection db = open();
+        Transaction t(db);
+        PersonBatch batch(db);
+        for (int i = 0; i < 1001; ++i) batch.insert(QStringLiteral("既%1").arg(i), {}, {});
+        t.commit();
+    }
+    QByteArray csv = "名前\r\n";
+    for (int i = 0; i < 1001; ++i) csv += QStringLiteral("既%1\r\n").arg(i).toUtf8();
+    for (int i = 0; i < 1002; ++i) csv += "重\r\n";
+    writeFile(QStringLiteral("many.csv"), csv);
+    const Ran r = kojin({QStringLiteral("--import"), QStringLiteral("many.csv")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    const auto listed = [&](const QString& prefix) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& l) { return l.startsWith(prefix); });
+    };
+    EXPECT_EQ(listed(QStringLiteral("    既")), 1000);
+    EXPECT_EQ(listed(QStringLiteral("    重（")), 1000);
+    EXPECT_EQ(r.out.count(QStringLiteral("    ほか1件\n")), 2) << "1,001 of each, 1,000 listed";
+    EXPECT_TRUE(r.out.contains(QStringLiteral("    既999（1001行目）\n    ほか1件\n")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("  既にある名前（そのまま残しました）: 1001件\n")));
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("  ファイル内で重なる名前（最初の項目を取り込みました）: 1001件\n")));
 }
 
 TEST_F(ExchangeCommand, ExportThenImportIntoANewFolderGivesTheSameEntries) {

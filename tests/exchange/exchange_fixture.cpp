@@ -48,4 +48,26 @@ std::vector<Person> readAll(PersonReader& reader) {
     return out;
 }
 
+const std::vector<Person>& awkwardEntries() {
+    static const std::vector<Person> entries = {
+        {QStringLiteral("改行CRLF"), QStringLiteral("03-1111"),
+         QStringLiteral("一行目\r\n二行目\r\n")},
+        {QStringLiteral("改行LF"), {}, QStringLiteral("a\nb\n\nc")},
+        {QStringLiteral("改行CRだけ"), QStringLiteral("x"), QStringLiteral("a\rb")},
+        {QStringLiteral("改行混在"), QStringLiteral("y"), QStringLiteral("\r\nmix\nend\r")},
+        {QStringLiteral("O'Brien|bar"), QStringLiteral("'quote"), QStringLiteral("a|b'c")},
+        {QStringLiteral("=1+2"), QStringLiteral("+81 90 1234"), QStringLiteral("-minus")},
+        {QStringLiteral("'=not a formula"), QStringLiteral("''@x"), QStringLiteral("@home")},
+        {QStringLiteral("カンマ,と\"引用符\""), QStringLiteral("1;2\\3"),
+         QStringLiteral("a,b;c\\d\te")},
+        {QStringLiteral("空白"), QStringLiteral("  両端  "), QStringLiteral("  両端  ")},
+        {QStringLiteral("絵文字😀𠮷"), QStringLiteral("ｶﾅ"), QString(400, QChar(u'長'))},
+        {QStringLiteral("ﾊﾝｶｸ"), QStringLiteral("'"), QStringLiteral("'")},
+        {QStringLiteral("山田;太郎"), QStringLiteral("03;04"), QStringLiteral("a;b\r\nc")},
+        {QStringLiteral("制御文字"), QStringLiteral("\u001b"),
+         QStringLiteral("a\u0001\u001a\u007f\u0080b\r")},
+    };
+    return entries;
+}
+
 }  // namespace adr::test

@@ -35,6 +35,9 @@ class ExchangeTest : public ProgramTest {
 
 // A file of tests/data/exchange.
 QString exchangeData(const QString& name);
+// Entries with every awkward text: each kind of line break, separators,
+// formula starts, quotes, control characters, emoji, long memos.
+const std::vector<Person>& awkwardEntries();
 // Every entry a reader gives, read to the end.
 std::vector<Person> readAll(PersonReader& reader);
 

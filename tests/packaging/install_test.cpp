@@ -77,7 +77,9 @@ TEST_F(Installed, HoldsEveryFile) {
         QStringLiteral("share/icons/hicolor/48x48/apps/%1.png").arg(kId),
         QStringLiteral("share/icons/hicolor/256x256/apps/%1.png").arg(kId),
         QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kId),
-        QStringLiteral("share/man/man1/kojin.1"),
+        QStringLiteral("share/man/man1/kojin.1.gz"),
+        QStringLiteral("share/doc/kojin/copyright"),
+        QStringLiteral("share/doc/kojin/changelog.gz"),
     };
     for (const QString& f : files) EXPECT_TRUE(QFileInfo(at(f)).isFile()) << f.toStdString();
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/kojin"))).isExecutable());
@@ -156,7 +158,7 @@ TEST_F(Installed, ManualPageFormats) {
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
     env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
     const Ran r =
-        run(man, {QStringLiteral("-l"), at(QStringLiteral("share/man/man1/kojin.1"))}, env);
+        run(man, {QStringLiteral("-l"), at(QStringLiteral("share/man/man1/kojin.1.gz"))}, env);
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
     for (const char* text :
          {"--user-data", "--help", "--version", "ADO_個人.MDB", "kojin_collation"})
@@ -186,11 +188,31 @@ TEST(DebianPackage, DependsOnTheLibrariesItLinksAndTheFont) {
         EXPECT_TRUE(depends.out.contains(QLatin1String(package)))
             << package << " not in: " << depends.out.toStdString();
 
+    // No maintainer scripts: the package installs no library of the linker's path.
+    const Ran control = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), deb});
+    EXPECT_FALSE(control.out.contains(QLatin1String("postinst"))) << control.out.toStdString();
+    EXPECT_FALSE(control.out.contains(QLatin1String("postrm"))) << control.out.toStdString();
+
+    // Debian's own checks: not one error or warning.
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty()) {
+        ADD_FAILURE() << "lintian is not installed (scripts/setup.sh installs it)";
+    } else {
+        const Ran checked = run(lintian, {deb}, QProcessEnvironment::systemEnvironment(), 300000);
+        QStringList findings;
+        for (const QString& line : checked.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+                findings << line;
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(checked.status, -1) << checked.out.toStdString();
+    }
+
     const Ran contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
     for (const QString& path :
          {QStringLiteral("./usr/bin/kojin"), QStringLiteral("./usr/lib/kojin/kojin_collation.so"),
           QStringLiteral("./usr/share/applications/%1.desktop").arg(kId),
-          QStringLiteral("./usr/share/metainfo/%1.metainfo.xml").arg(kId)})
+          QStringLiteral("./usr/share/metainfo/%1.metainfo.xml").arg(kId),
+          QStringLiteral("./usr/share/doc/kojin/copyright")})
         EXPECT_TRUE(contents.out.contains(path)) << path.toStdString();
 }
 

@@ -57,6 +57,13 @@ TEST(JetText, DecodesEveryStoredFormExactlyOrNotAtAll) {
         {"code page 932, U+0000 inside", B("A\0B"), false, QStringView(u"A\u0000B", 3).toString()},
         {"code page 932, lead byte at the end", B("A\x82"), false, std::nullopt},
         {"code page 932, empty", B(""), false, QString()},
+        // As Windows reads them: the controls unswapped, the single bytes it adds.
+        {"code page 932, controls", B("\x1a\x1c\x7f"), false,
+         QStringView(u"\u001A\u001C\u007F", 3).toString()},
+        {"code page 932, 0x80 0xA0 0xFD-0xFF", B("a\x80\xa0\xfd\xfe\xff"), false,
+         QStringView(u"a\u0080\uF8F0\uF8F1\uF8F2\uF8F3", 6).toString()},
+        {"code page 932, NEC and IBM rows", B("\x87\x40\xed\x40\xfa\x40"), false,
+         QStringLiteral("①纊ⅰ")},
     };
     for (const auto& c : cases) {
         const std::optional<QString> got = decodeJetText(c.stored, c.jet4);

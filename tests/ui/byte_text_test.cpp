@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <QFile>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "fixtures.h"
 #include "ui/text_utils.h"
 
 namespace adr::test {
@@ -62,8 +64,22 @@ TEST(LenBytes, CountsOneByteForAsciiAndHalfWidthKanaTwoForTheRest) {
         int bytes;
     };
     const Case cases[] = {
-        {"abc", 3}, {"田中", 4}, {"", 0},  {"ｱｲｳ", 3}, {"ab田中", 6}, {"ｶﾞ", 2},
-        {"Ａ", 2},  {"　", 2},   {"😀", 2}, {"a😀b", 4}, {"𠮷野家", 6}, {"¥", 2},
+        {"abc", 3},
+        {"田中", 4},
+        {"", 0},
+        {"ｱｲｳ", 3},
+        {"ab田中", 6},
+        {"ｶﾞ", 2},
+        {"Ａ", 2},
+        {"　", 2},
+        {"😀", 2},
+        {"a😀b", 4},
+        {"𠮷野家", 6},
+        {"¥", 2},
+        // the single bytes 0x80, 0xA0 and 0xFD of Windows
+        {"\u0080", 1},
+        {"\uF8F0", 1},
+        {"\uF8F1x", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(LEN_BYTES(QString::fromUtf8(c.text)), c.bytes) << c.text;
 }
@@ -85,6 +101,23 @@ TEST(LenBytes, AgreesWithTheCodePageForEveryCharacterItCanHold) {
     // extensions.
     EXPECT_EQ(single, 128 + 63);
     EXPECT_GT(checked, 9000);
+}
+
+TEST(LenBytes, AgreesWithWindowsForEveryCharacterOfItsTable) {
+    // tests/data/cp932/encode.txt: every character Python's cp932 codec encodes, with its bytes.
+    QFile f(testDataPath(QStringLiteral("cp932/encode.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int checked = 0;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QList<QByteArray> fields = line.split(' ');
+        ASSERT_EQ(fields.size(), 2) << line.toStdString();
+        const QString c(QChar(static_cast<char16_t>(fields[0].toUInt(nullptr, 16))));
+        ASSERT_EQ(LEN_BYTES(c), fields[1].size() / 2) << "U+" << fields[0].toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 9000) << "tests/data/cp932/encode.txt is incomplete";
 }
 
 TEST(LenBytes, CharactersOutsideTheCodePageCountAsTwoAndAreKept) {
