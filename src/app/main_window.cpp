@@ -177,6 +177,7 @@ QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
         if (open->widget() == screen) {
             open->showMaximized();
             mdi_->setActiveSubWindow(open);
+            hideCovered(open);
             updateCaption();
             return open;
         }
@@ -187,8 +188,16 @@ QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
     connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
+    hideCovered(sub);
     updateCaption();
     return sub;
+}
+
+void AdrMain::hideCovered(QMdiSubWindow* top) {
+    // A screen under a maximised one stays loaded as it is, but hidden: a screen
+    // reader would otherwise find its controls showing beneath the one on view.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub != top) sub->hide();
 }
 
 void AdrMain::closeChild(ChildScreen* screen) {
@@ -205,6 +214,7 @@ void AdrMain::closeChild(ChildScreen* screen) {
     const QList<QMdiSubWindow*> rest = mdi_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
         if ((*it)->widget() && (*it)->widget() != screen) {
+            (*it)->show();
             mdi_->setActiveSubWindow(*it);
             break;
         }

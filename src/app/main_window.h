@@ -52,6 +52,7 @@ class AdrMain : public QMainWindow {
 
   private:
     void updateCaption();
+    void hideCovered(QMdiSubWindow* top);
     void unload();
     // Places the frame's outer rectangle at `wantedFrame_`, with the frame's
     // margins as the platform knows them now.
