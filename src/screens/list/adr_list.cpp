@@ -235,7 +235,9 @@ void AdrList::display() {
 
 void AdrList::showCounts(std::int64_t shown, std::int64_t stored) {
     setCaption(QStringLiteral("%1<%2/%3人>").arg(kGridName).arg(shown).arg(stored));
-    grid_->setAccessibleDescription(QStringLiteral("%1/%2人").arg(shown).arg(stored));
+    // Each change is an event to a screen reader: told only when the counts change.
+    const QString counts = QStringLiteral("%1/%2人").arg(shown).arg(stored);
+    if (grid_->accessibleDescription() != counts) grid_->setAccessibleDescription(counts);
 }
 
 void AdrList::ADR_DISP() {
