@@ -450,10 +450,18 @@ class Weston {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        // In a sanitizer build: what the platform's libraries keep is not the program's.
+        // Their stacks are followed whole, through the driver Mesa loads, to be told apart.
+        const auto add = [&env](const QString& name, const QString& option) {
+            const QString before = env.value(name);
+            env.insert(name, before.isEmpty() ? option : before + u':' + option);
+        };
+        add(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" ADR_WAYLAND_LEAKS));
+        add(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("fast_unwind_on_malloc=0"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(workDir);
         p.start(QStringLiteral(ADR_FRAME_RUN), size.isEmpty() ? QStringList() : QStringList{size});
-        if (!p.waitForFinished(30000)) {
+        if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
             return {-1, QStringLiteral("did not end")};
