@@ -47,8 +47,8 @@ class AdrMain : public QMainWindow {
         float left, top, width, height;
     };
     Twips storedGeometry() const;
-    // Whether closing stores the position too (tests take another platform's rule).
-    bool storesPosition() const { return positionKnown_; }
+    // Closing stores the position only where the platform knows it; tests take
+    // another platform's rule with this.
     void usePositionRuleOf(const QString& platformName);
 
     void setVisible(bool visible) override;
