@@ -9,7 +9,9 @@ packages=(
   build-essential cmake pkg-config                       # the build
   qt6-base-dev libgl-dev libsqlite3-dev libicu-dev mdbtools-dev  # the program's libraries
   fonts-noto-cjk qt6-translations-l10n                   # what the program shows
+  fonts-noto-color-emoji fonts-dejavu-core               # emoji beside the Japanese faces, and the test of them
   libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
+  weston qt6-wayland                                     # the frame on a headless Wayland compositor
   sqlite3 python3                                        # the data file in other tools
   desktop-file-utils appstream dpkg-dev file             # the package
   khard python3-vobject                                  # the exported cards in other programs

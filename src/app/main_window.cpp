@@ -49,7 +49,13 @@ QString versionCaption(const QString& title, int major, int minor, int revision)
            RIGHT_BYTES(QStringLiteral("00") + QString::number(revision), 2);
 }
 
-AdrMain::AdrMain() : mdi_(new QMdiArea(this)) {
+bool platformKnowsWindowPosition(const QString& platformName) {
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+AdrMain::AdrMain()
+    : positionKnown_(platformKnowsWindowPosition(QGuiApplication::platformName())),
+      mdi_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("ADR_MAIN"));
     setWindowTitle(APP_TITLE());
     setWindowIcon(programIcon());
@@ -177,6 +183,7 @@ QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
         if (open->widget() == screen) {
             open->showMaximized();
             mdi_->setActiveSubWindow(open);
+            hideCovered(open);
             updateCaption();
             return open;
         }
@@ -187,8 +194,16 @@ QMdiSubWindow* AdrMain::openChild(ChildScreen* screen) {
     connect(screen, &ChildScreen::captionChanged, this, [this] { updateCaption(); });
     sub->showMaximized();
     mdi_->setActiveSubWindow(sub);
+    hideCovered(sub);
     updateCaption();
     return sub;
+}
+
+void AdrMain::hideCovered(QMdiSubWindow* top) {
+    // A screen under a maximised one stays loaded as it is, but hidden: a screen
+    // reader would otherwise find its controls showing beneath the one on view.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub != top) sub->hide();
 }
 
 void AdrMain::closeChild(ChildScreen* screen) {
@@ -205,6 +220,7 @@ void AdrMain::closeChild(ChildScreen* screen) {
     const QList<QMdiSubWindow*> rest = mdi_->subWindowList(QMdiArea::StackingOrder);
     for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
         if ((*it)->widget() && (*it)->widget() != screen) {
+            (*it)->show();
             mdi_->setActiveSubWindow(*it);
             break;
         }
@@ -255,6 +271,19 @@ void AdrMain::placeFrame() {
     if (isVisible() && !m.isNull()) wantedFrame_.reset();
 }
 
+void AdrMain::usePositionRuleOf(const QString& platformName) {
+    positionKnown_ = platformKnowsWindowPosition(platformName);
+}
+
+void AdrMain::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    // Where the frame's decoration is the program's own (Wayland), its margins are
+    // known once it is shown, and no event follows: the size is made the outer one now.
+    if (visible && wantedFrame_ && windowHandle() && windowState() == Qt::WindowNoState &&
+        windowHandle()->frameMargins() != placedWith_)
+        placeFrame();
+}
+
 bool AdrMain::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
     // The frame's margins are known only once it is on view (the window manager
@@ -283,8 +312,13 @@ void AdrMain::unload() {
     }
     const Twips t = storedGeometry();
     try {
-        storeWindowPosition(db, {singleToText(t.left), singleToText(t.top), singleToText(t.width),
-                                 singleToText(t.height)});
+        // A position the platform cannot tell would be stored as made up: the stored
+        // one is kept for a platform that can place the frame there again.
+        if (positionKnown_)
+            storeWindowPosition(db, {singleToText(t.left), singleToText(t.top),
+                                     singleToText(t.width), singleToText(t.height)});
+        else
+            storeWindowSize(db, singleToText(t.width), singleToText(t.height));
     } catch (const DbError& e) {
         MSG(QStringLiteral("%1に画面の位置を保存できませんでした（%2）").arg(DB_FILE, e.reason()));
     }

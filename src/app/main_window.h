@@ -20,6 +20,10 @@ QIcon programIcon();
 // digits of the minor version and of the revision ("個人情報 V20000320").
 QString versionCaption(const QString& title, int major, int minor, int revision);
 
+// Whether windows on the platform named so can learn and set their position:
+// not on Wayland, where the compositor places them and tells no client where.
+bool platformKnowsWindowPosition(const QString& platformName);
+
 // The frame window: the child screens open maximised inside its client area.
 class AdrMain : public QMainWindow {
     Q_OBJECT
@@ -43,6 +47,11 @@ class AdrMain : public QMainWindow {
         float left, top, width, height;
     };
     Twips storedGeometry() const;
+    // Closing stores the position only where the platform knows it; tests take
+    // another platform's rule with this.
+    void usePositionRuleOf(const QString& platformName);
+
+    void setVisible(bool visible) override;
 
   protected:
     bool event(QEvent* event) override;
@@ -52,6 +61,7 @@ class AdrMain : public QMainWindow {
 
   private:
     void updateCaption();
+    void hideCovered(QMdiSubWindow* top);
     void unload();
     // Places the frame's outer rectangle at `wantedFrame_`, with the frame's
     // margins as the platform knows them now.
@@ -60,6 +70,7 @@ class AdrMain : public QMainWindow {
     std::optional<QRect> wantedFrame_;  // until placed with the margins of a shown frame
     QMargins placedWith_;
     bool placing_ = false;
+    bool positionKnown_;
 
     QMdiArea* mdi_;
     QString baseCaption_;

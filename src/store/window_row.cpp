@@ -24,4 +24,10 @@ void storeWindowPosition(Connection& db, const WindowPosition& p) {
                {p.left, p.top, p.width, p.height});
 }
 
+void storeWindowSize(Connection& db, const QString& width, const QString& height) {
+    db.execute(QStringLiteral("UPDATE %1 SET WIDTH = ?,HEIGHT = ? WHERE MES IS NOT NULL ;")
+                   .arg(ident(SETTING2_TABLE)),
+               {width, height});
+}
+
 }  // namespace adr

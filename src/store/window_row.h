@@ -18,5 +18,7 @@ struct WindowPosition {
 };
 // Stores the frame's position and size in the window row. Throws DbError.
 void storeWindowPosition(Connection& db, const WindowPosition& position);
+// Stores the size alone, the position kept as stored. Throws DbError.
+void storeWindowSize(Connection& db, const QString& width, const QString& height);
 
 }  // namespace adr

@@ -6,7 +6,12 @@ namespace adr {
 
 namespace {
 
-QFont make(const QStringList& families, double points) {
+// Drawn where the Japanese face has no glyph. Named, not left to the system's
+// fallback, which finds a black-and-white face for some emoji first (DejaVu).
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+QFont make(QStringList families, double points) {
+    families << kEmojiFamily;
     QFont f;
     f.setFamilies(families);
     f.setPointSizeF(points);

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "ui/input_method.h"
 #include "ui/memo_document.h"
 #include "ui/text_utils.h"
 
@@ -41,9 +42,39 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 void TextBox::focusOutEvent(QFocusEvent* event) {
     focusReturn_.focusOut(event->reason());
     QLineEdit::focusOutEvent(event);
+    // The input method ends a composition when the focus leaves; should it not, the
+    // box's text is what it is.
+    if (composing_) {
+        composing_ = false;
+        emit compositionEnded();
+    }
+}
+
+QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodAnswer(this, query, QLineEdit::inputMethodQuery(query));
+}
+
+QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    return inputMethodAnswer(this, query, QLineEdit::inputMethodQuery(query, argument));
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+    const bool was = composing_;
+    // Set first: the text a commit changes is reported from within the event.
+    composing_ = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+    if (was && !composing_) emit compositionEnded();
 }
 
 MemoBox::MemoBox(QWidget* parent) : QPlainTextEdit(parent) { prepareMemoBox(*this); }
+
+QVariant MemoBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodAnswer(this, query, QPlainTextEdit::inputMethodQuery(query));
+}
+
+QVariant MemoBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    return inputMethodAnswer(this, query, QPlainTextEdit::inputMethodQuery(query, argument));
+}
 
 namespace {
 

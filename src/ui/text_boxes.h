@@ -31,12 +31,25 @@ class TextBox : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
 
+    // Both ways an input method asks: by event, and by this call.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
+    // Whether the input method is composing in the box: its preedit is not text yet.
+    bool composing() const { return composing_; }
+
+  signals:
+    // The composition was committed or given up.
+    void compositionEnded();
+
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
     FocusReturn focusReturn_;
+    bool composing_ = false;
 };
 
 // The memo box keeps every character typed or pasted into it as it is, and
@@ -45,6 +58,9 @@ class MemoBox : public QPlainTextEdit {
     Q_OBJECT
   public:
     explicit MemoBox(QWidget* parent = nullptr);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
   protected:
     void focusInEvent(QFocusEvent* event) override;

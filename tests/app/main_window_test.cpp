@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <functional>
 
@@ -358,6 +360,162 @@ TEST_F(Frame, WindowKeysNeitherSwitchNorCloseTheChildScreens) {
         EXPECT_EQ(frame->mdiArea()->activeSubWindow(), entry);
         EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
     }
+}
+
+}  // namespace
+}  // namespace adr::test
+
+namespace adr::test {
+namespace {
+
+TEST(WindowPosition, IsKnownOnEveryPlatformButWayland) {
+    const struct {
+        const char* platform;
+        bool known;
+    } cases[] = {{"xcb", true},      {"offscreen", true},    {"windows", true},
+                 {"wayland", false}, {"wayland-egl", false}, {"wayland-xcomposite-egl", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platformKnowsWindowPosition(QLatin1String(c.platform)), c.known) << c.platform;
+}
+
+// On Wayland the compositor places the window and tells the client nothing:
+// the platform reports a place of its own (the top left corner).
+TEST_F(Frame, WithoutItsPositionClosingStoresTheSizeAndKeepsTheStoredPosition) {
+    ASSERT_NE(start(), nullptr);
+    setStored("1500", "750", "9000", "6000");
+    AdrMain* frame = restart();
+    ASSERT_NE(frame, nullptr);
+    frame->usePositionRuleOf(QStringLiteral("wayland"));
+    frame->move(0, 0);
+    frame->resize(700, 500);
+    QApplication::processEvents();
+    const QRect closedAt = outer(frame);
+    ASSERT_GT(closedAt.width(), 700) << "the platform draws no frame";
+    frame->close();
+    EXPECT_EQ(ended.count, 1);
+    const QString stored =
+        QStringLiteral("1500,750,%1,%2").arg(closedAt.width() * 15).arg(closedAt.height() * 15);
+    EXPECT_EQ(storedRow(), stored);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        frame = restart();
+        ASSERT_NE(frame, nullptr);
+        frame->usePositionRuleOf(QStringLiteral("wayland"));
+        EXPECT_EQ(outer(frame).size(), closedAt.size());
+        frame->move(0, 0);
+        QApplication::processEvents();
+        frame->close();
+        EXPECT_EQ(storedRow(), stored);
+    }
+}
+
+// A headless compositor of the test's own, on a private runtime folder.
+class Weston {
+  public:
+    ~Weston() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // Empty when it runs, else why not.
+    QString start() {
+        const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+        if (weston.isEmpty()) return QStringLiteral("weston is not installed");
+        if (!runtime_.isValid()) return QStringLiteral("no runtime folder");
+        socket_ = QStringLiteral("kojin-test-%1").arg(QCoreApplication::applicationPid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(weston, {QStringLiteral("--backend=headless-backend.so"),
+                                QStringLiteral("--socket=") + socket_,
+                                QStringLiteral("--idle-time=0"), QStringLiteral("--no-config"),
+                                QStringLiteral("--width=1280"), QStringLiteral("--height=1024")});
+        if (!process_.waitForStarted(10000)) return QStringLiteral("weston does not start");
+        for (int i = 0; i < 100 && process_.state() == QProcess::Running; ++i) {
+            if (QFile::exists(runtime_.filePath(socket_))) return {};
+            QTest::qWait(100);
+        }
+        return QStringLiteral("weston did not open its socket: ") +
+               QString::fromUtf8(process_.readAll());
+    }
+    // Runs one start and close of the program on it.
+    std::pair<int, QString> runProgram(const QString& workDir, const QString& size = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        // In a sanitizer build: what the platform's libraries keep is not the program's.
+        // Their stacks are followed whole, through the driver Mesa loads, to be told apart.
+        const auto add = [&env](const QString& name, const QString& option) {
+            const QString before = env.value(name);
+            env.insert(name, before.isEmpty() ? option : before + u':' + option);
+        };
+        add(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" ADR_WAYLAND_LEAKS));
+        add(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("fast_unwind_on_malloc=0"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(workDir);
+        p.start(QStringLiteral(ADR_FRAME_RUN), size.isEmpty() ? QStringList() : QStringList{size});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, QStringLiteral("did not end")};
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.exitCode() == 0 ? out : out + u'\n' + err};
+    }
+
+  private:
+    QTemporaryDir runtime_;
+    QString socket_;
+    QProcess process_;
+};
+
+// The real platform plugin on a real compositor, whose decoration the client draws.
+TEST_F(Frame, OnWaylandTheStoredSizeHoldsRunAfterRun) {
+    Weston weston;
+    const QString why = weston.start();
+    if (why == QStringLiteral("weston is not installed")) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+
+    createDatabase();
+    int status = -1;
+    QString out;
+    // At the top left corner, as a new file has it, no move follows the compositor's
+    // placing: nothing but the showing tells the frame its decoration.
+    const QStringList rows[] = {{"0", "0", "9840", "7350"}, {"1500", "750", "9000", "6000"}};
+    for (const QStringList& row : rows) {
+        setStored(row[0], row[1], row[2], row[3]);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE((row.join(u',') + u' ' + QString::number(run)).toStdString());
+            std::tie(status, out) = weston.runProgram(dir.path());
+            ASSERT_EQ(status, 0) << out.toStdString();
+            EXPECT_EQ(out,
+                      QStringLiteral("%1 %2").arg(row[2].toInt() / 15).arg(row[3].toInt() / 15))
+                << "the outer size the platform reports";
+            EXPECT_EQ(storedRow(), row.join(u','));
+        }
+    }
+    // Resized by the user, it stores the new outer size, and opens in it again.
+    std::tie(status, out) = weston.runProgram(dir.path(), QStringLiteral("700x500"));
+    ASSERT_EQ(status, 0) << out.toStdString();
+    const QStringList size = out.split(u' ');
+    ASSERT_EQ(size.size(), 2) << out.toStdString();
+    const QString stored =
+        QStringLiteral("1500,750,%1,%2").arg(size[0].toInt() * 15).arg(size[1].toInt() * 15);
+    EXPECT_GT(size[1].toInt(), 500) << "the client draws a title bar";
+    EXPECT_EQ(storedRow(), stored);
+    std::tie(status, out) = weston.runProgram(dir.path());
+    ASSERT_EQ(status, 0) << out.toStdString();
+    EXPECT_EQ(out, size.join(u' '));
+    EXPECT_EQ(storedRow(), stored);
 }
 
 }  // namespace

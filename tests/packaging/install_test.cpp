@@ -183,8 +183,9 @@ TEST(DebianPackage, DependsOnTheLibrariesItLinksAndTheFont) {
     const Ran depends =
         run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
     ASSERT_EQ(depends.status, 0) << depends.out.toStdString();
-    for (const char* package : {"libqt6widgets6", "libqt6network6", "libsqlite3-0", "libicu",
-                                "libmdb3", "libc6", "fonts-noto-cjk", "qt6-qpa-plugins"})
+    for (const char* package :
+         {"libqt6widgets6", "libqt6network6", "libsqlite3-0", "libicu", "libmdb3", "libc6",
+          "fonts-noto-cjk", "fonts-noto-color-emoji", "qt6-qpa-plugins"})
         EXPECT_TRUE(depends.out.contains(QLatin1String(package)))
             << package << " not in: " << depends.out.toStdString();
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 #include "base/globals.h"
 #include "base/messages.h"
@@ -12,6 +13,7 @@
 #include "store/colors.h"
 #include "store/person_store.h"
 #include "ui/help.h"
+#include "ui/input_method.h"
 #include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
@@ -93,8 +95,17 @@ AdrMent::AdrMent(QWidget* parent)
     memoBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab leaves the memo as it leaves the other boxes.
     memoBox_->setTabChangesFocus(true);
-    // The phone is typed without the input method; the other boxes keep it.
-    phoneBox_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The phone is typed without the input method; the other boxes take Japanese.
+    setInputMode(nameBox_, InputMode::Japanese);
+    setInputMode(phoneBox_, InputMode::Off);
+    setInputMode(memoBox_, InputMode::Japanese);
+    // A screen reader names each box by the label beside it.
+    const std::pair<QLabel*, QWidget*> labelled[] = {
+        {nameLabel_, nameBox_}, {phoneLabel_, phoneBox_}, {memoLabel_, memoBox_}};
+    for (const auto& [label, box] : labelled) {
+        label->setBuddy(box);
+        box->setAccessibleName(label->text());
+    }
 
     setTabOrder(nameBox_, phoneBox_);
     setTabOrder(phoneBox_, memoBox_);

@@ -24,6 +24,7 @@
 #include "store/list/person_list.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
+#include "ui/input_method.h"
 #include "ui/palette.h"
 #include "ui/text_boxes.h"
 #include "ui/text_utils.h"
@@ -34,6 +35,9 @@ namespace adr {
 namespace {
 
 constexpr std::uint32_t kStripDesignColour = 14737632;  // light grey until the colours are applied
+
+// The grid's name for a screen reader: the caption's word; the counts are its description.
+const QString kGridName = QStringLiteral("個人管理");
 
 QPushButton* button(const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -117,10 +121,19 @@ AdrList::AdrList(QWidget* parent)
     setTabOrder(colourButton_, grid_);
     nameSearchBox_->setFocus();
 
+    for (TextBox* box : {nameSearchBox_, extractionBox_}) setInputMode(box, InputMode::Japanese);
+    // Named by the buttons beside them, as the screen shows no labels.
+    nameSearchBox_->setAccessibleName(nameSearchButton_->text());
+    extractionBox_->setAccessibleName(extractButton_->text());
+    grid_->setAccessibleName(kGridName);
+
     connect(extractButton_, &QPushButton::clicked, this, [this] { extraction(); });
     connect(extractionBox_, &QLineEdit::returnPressed, this, [this] { extraction(); });
     connect(nameSearchButton_, &QPushButton::clicked, this, [this] { nameSearch(); });
-    connect(nameSearchBox_, &QLineEdit::textChanged, this, [this] { nameSearch(); });
+    connect(nameSearchBox_, &QLineEdit::textChanged, this, [this] { nameSearchTyped(); });
+    connect(nameSearchBox_, &TextBox::compositionEnded, this, [this] {
+        if (searchWaits_) nameSearchTyped();
+    });
     connect(searchAgainTimer_, &QTimer::timeout, this, [this] {
         searchAgainTimer_->stop();
         nameSearch();
@@ -217,7 +230,14 @@ void AdrList::display() {
     grid_->showFromFirstRow();
     setColumnWidths();
     const std::int64_t stored = list_->storedCount();
-    setCaption(QStringLiteral("個人管理<%1/%2人>").arg(shown).arg(stored));
+    showCounts(shown, stored);
+}
+
+void AdrList::showCounts(std::int64_t shown, std::int64_t stored) {
+    setCaption(QStringLiteral("%1<%2/%3人>").arg(kGridName).arg(shown).arg(stored));
+    // Each change is an event to a screen reader: told only when the counts change.
+    const QString counts = QStringLiteral("%1/%2人").arg(shown).arg(stored);
+    if (grid_->accessibleDescription() != counts) grid_->setAccessibleDescription(counts);
 }
 
 void AdrList::ADR_DISP() {
@@ -231,6 +251,18 @@ void AdrList::ADR_DISP() {
 void AdrList::extraction() {
     if (!textsAccepted(extractionBox_->objectName())) return;
     ADR_DISP();
+}
+
+void AdrList::nameSearchTyped() {
+    // What the input method composes is not text yet: the search waits for the commit.
+    // Composing over a selection empties the box first, and the grid would jump to
+    // the top in between.
+    if (nameSearchBox_->composing()) {
+        searchWaits_ = true;
+        return;
+    }
+    searchWaits_ = false;
+    nameSearch();
 }
 
 void AdrList::nameSearch() {
@@ -250,7 +282,7 @@ void AdrList::nameSearch() {
             // only what differs (often just the old and the new current row).
             grid_->syncLayout();
             setColumnWidths();
-            setCaption(QStringLiteral("個人管理<%1/%2人>").arg(n).arg(list_->storedCount()));
+            showCounts(n, list_->storedCount());
         }
         // What the grid shows from its first row.
         const int v = static_cast<int>(

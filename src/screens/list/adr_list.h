@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,9 @@ class AdrList : public ChildScreen {
     ListCondition condition() const;
     void display();  // ADR_DISP; throws DbError
     void gridDoubleClicked();
+    // A change of the name-search box's text.
+    void nameSearchTyped();
+    void showCounts(std::int64_t shown, std::int64_t stored);
     void reportDbError(const DbError& error);
     void rowsUnreadable(const DbError& error);
 
@@ -90,6 +94,7 @@ class AdrList : public ChildScreen {
     std::unique_ptr<PersonList> list_;
     PersonListModel* model_;
     std::optional<DbError> unreadRows_;
+    bool searchWaits_ = false;  // a change came while a composition was open
 };
 
 }  // namespace adr

@@ -11,7 +11,8 @@ class ListCellImages : public ListScreenTest {
 
     // Rows whose texts try what drawing a line can get wrong: kanji, full and
     // half-width kana, Latin with kerning pairs, marks that combine, a
-    // character outside the basic plane, and memos longer than the cell.
+    // character outside the basic plane, emoji from a face of their own, and
+    // memos longer than the cell.
     void fillVaried(int rows) {
         clearPersons();
         const QStringList texts = {
@@ -20,6 +21,7 @@ class ListCellImages : public ListScreenTest {
             QStringLiteral("AVA WAVE Type fi ffl"),
             QStringLiteral("カ\u3099キ\u3099 e\u0301"),
             QStringLiteral("𠮷野家"),
+            QStringLiteral("寿司🍣 😀👍❤️ 👨‍👩‍👧"),
             QStringLiteral("東京都港区芝公園4丁目2番8号　大学時代の友人。年賀状のやり取りあり。"
                            "取引先の営業担当、ﾒｰﾙで連絡すること。趣味はテニスとゴルフ"),
         };
@@ -66,6 +68,43 @@ TEST_F(ListCellImages, ACellDrawnFromItsImageLooksAsOneDrawnInPlace) {
             for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
         EXPECT_EQ(differing, 0) << "at a window width of " << width;
     }
+}
+
+// The images are drawn on helper threads, each with a font of its own: emoji
+// there come from the colour face as on the grid's own thread.
+TEST_F(ListCellImages, EmojiCellsAreDrawnInColour) {
+    clearPersons();
+    for (int i = 0; i < 40; ++i)
+        // A face that DejaVu also has, in black and white.
+        addPerson(QStringLiteral("😀%1").arg(i, 2, 10, QLatin1Char('0')), QString(),
+                  QStringLiteral("😀"));
+    screen()->ADR_DISP();
+    // The current row's highlight is the only other colour: grey here.
+    QPalette p = grid()->palette();
+    p.setColor(QPalette::Highlight, QColor(128, 128, 128));
+    grid()->setPalette(p);
+    QApplication::processEvents();
+    const auto coloured = [](const QImage& image) {
+        const QImage a = image.convertToFormat(QImage::Format_ARGB32);
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor c = a.pixelColor(x, y);
+                n += std::max({c.red(), c.green(), c.blue()}) -
+                         std::min({c.red(), c.green(), c.blue()}) >
+                     80;
+            }
+        return n;
+    };
+    cells()->setImagesEnabled(true);
+    const QImage fromImages = grid()->viewport()->grab().toImage();
+    cells()->setImagesEnabled(false);
+    const QImage inPlace = grid()->viewport()->grab().toImage();
+    cells()->setImagesEnabled(true);
+    // Two emoji a row, some ten rows on view.
+    EXPECT_GT(coloured(fromImages), 2 * 10 * 20);
+    EXPECT_EQ(fromImages.convertToFormat(QImage::Format_ARGB32),
+              inPlace.convertToFormat(QImage::Format_ARGB32));
 }
 
 // A change of the colours or of the font is not answered from images of the old ones.
