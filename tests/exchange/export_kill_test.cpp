@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <tuple>
+
+#include "exchange/export_file.h"
+#include "exchange_fixture.h"
+#include "file_faults.h"
+#include "store/person_batch.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace adr::test {
+namespace {
+
+enum class Unnamed { Present, Missing };
+
+// An export killed at each of its file steps in turn, as a kill or a power cut
+// would stop it: the target holds what it held before or the whole export, and
+// nothing else of it outlives it (a named temporary at most until the next
+// export to that name).
+class ExportKill : public ExchangeTest,
+                   public testing::WithParamInterface<std::tuple<Unnamed, bool>> {
+  protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        if (unnamed() == Unnamed::Missing) fileCalls().openUnnamed = &openUnnamedMissing;
+        // More than one flush of the writer: the kill lands between parts too.
+        Connection db = open();
+        Transaction t(db);
+        {
+            PersonBatch batch(db);
+            const QString memo(400, QChar(0x3042));
+            for (int i = 0; i < 3000; ++i)
+                batch.insert(QStringLiteral("名前%1").arg(i), QStringLiteral("03-%1").arg(i), memo);
+        }
+        t.commit();
+    }
+    Unnamed unnamed() const { return std::get<0>(GetParam()); }
+    bool replace() const { return std::get<1>(GetParam()); }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    void exportTo(const QString& file, bool replacing) {
+        Connection db = open();
+        exportPersons(db, file, ExportOptions{ExchangeFormat::VCard, replacing});
+    }
+    FileFaults faults;
+};
+
+TEST_P(ExportKill, NothingOfAKilledExportOutlivesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("whole")));
+    exportTo(path(QStringLiteral("whole/out.vcf")), false);
+    const QByteArray whole = fileBytes(path(QStringLiteral("whole/out.vcf")));
+    ASSERT_GT(whole.size(), 2 << 20);
+    const QString out = path(QStringLiteral("out.vcf"));
+    const QByteArray before = replace() ? QByteArray("old") : QByteArray();
+
+    std::vector<FileStep> stopped;
+    for (int n = 1; n < 20; ++n) {
+        QFile::remove(out);
+        if (replace()) writeFile(QStringLiteral("out.vcf"), before);
+        const ChildRun run = runStoppedAt(n, [&] { exportTo(out, replace()); });
+        if (!run.killed) break;
+        stopped.push_back(run.step);
+        SCOPED_TRACE(testing::Message() << "stopped at step " << n);
+
+        const QByteArray found = QFile::exists(out) ? fileBytes(out) : QByteArray();
+        EXPECT_TRUE(found == before || found == whole) << found.size() << " bytes";
+        const QStringList left = entries().filter(QRegularExpression(QStringLiteral("^\\.")));
+        if (unnamed() == Unnamed::Present && !replace()) {
+            EXPECT_EQ(left, QStringList()) << "an unnamed file has no name to leave";
+        } else {
+            EXPECT_LE(left.size(), 1);
+        }
+        // The next export to that name removes what is left.
+        QFile::remove(out);
+        exportTo(out, false);
+        EXPECT_EQ(fileBytes(out), whole);
+        EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "out.vcf"}));
+    }
+    EXPECT_GE(std::count(stopped.begin(), stopped.end(), FileStep::PartWritten), 2);
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), FileStep::NewFileBuilt), stopped.end());
+    EXPECT_EQ(stopped.back(), FileStep::NewFilePlaced);
+    const bool named = unnamed() == Unnamed::Missing || replace();
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), FileStep::TemporaryNamed), named ? 1 : 0);
+}
+
+// A temporary is removed only once the process that named it is gone.
+TEST_P(ExportKill, ATemporaryOfARunningExportIsLeftAlone) {
+    const QString running = path(QStringLiteral(".out.vcf.1.export"));  // init runs as pid 1
+    const QString gone = path(QStringLiteral(".out.vcf.2147483646.export"));
+    const QString other = path(QStringLiteral(".other.vcf.2147483646.export"));
+    for (const QString& f : {running, gone, other}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    exportTo(path(QStringLiteral("out.vcf")), replace());
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_TRUE(QFile::exists(other)) << "another name's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExportKill,
+    testing::Combine(testing::Values(Unnamed::Present, Unnamed::Missing), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<Unnamed, bool>>& i) {
+        return std::string(std::get<0>(i.param) == Unnamed::Present ? "Unnamed" : "Named") +
+               (std::get<1>(i.param) ? "Replacing" : "New");
+    });
+
+}  // namespace
+}  // namespace adr::test
