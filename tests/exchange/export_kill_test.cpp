@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 #include <tuple>
 
+#include "build_paths.h"
 #include "exchange/export_file.h"
 #include "exchange_fixture.h"
 #include "file_faults.h"
@@ -18,6 +22,18 @@ namespace {
 
 enum class Unnamed { Present, Missing };
 
+// Entries of about 800 bytes of vCard each.
+void addEntries(Connection db, int count) {
+    Transaction t(db);
+    {
+        PersonBatch batch(db);
+        const QString memo(400, QChar(0x3042));
+        for (int i = 0; i < count; ++i)
+            batch.insert(QStringLiteral("名前%1").arg(i), QStringLiteral("03-%1").arg(i), memo);
+    }
+    t.commit();
+}
+
 // An export killed at each of its file steps in turn, as a kill or a power cut
 // would stop it: the target holds what it held before or the whole export, and
 // nothing else of it outlives it (a named temporary at most until the next
@@ -29,15 +45,7 @@ class ExportKill : public ExchangeTest,
         ExchangeTest::SetUp();
         if (unnamed() == Unnamed::Missing) fileCalls().openUnnamed = &openUnnamedMissing;
         // More than one flush of the writer: the kill lands between parts too.
-        Connection db = open();
-        Transaction t(db);
-        {
-            PersonBatch batch(db);
-            const QString memo(400, QChar(0x3042));
-            for (int i = 0; i < 3000; ++i)
-                batch.insert(QStringLiteral("名前%1").arg(i), QStringLiteral("03-%1").arg(i), memo);
-        }
-        t.commit();
+        addEntries(open(), 3000);
     }
     Unnamed unnamed() const { return std::get<0>(GetParam()); }
     bool replace() const { return std::get<1>(GetParam()); }
@@ -102,6 +110,71 @@ TEST_P(ExportKill, ATemporaryOfARunningExportIsLeftAlone) {
     EXPECT_TRUE(QFile::exists(running));
     EXPECT_FALSE(QFile::exists(gone));
     EXPECT_TRUE(QFile::exists(other)) << "another name's";
+}
+
+// The real command, killed at five moments spread over its run, replacing a
+// file or not: the file is whole or as it was, and nothing else of it is left
+// (a temporary name at most, which the next export removes).
+class KilledCommand : public ExchangeTest {
+  protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        addEntries(open(), 20000);
+    }
+};
+
+TEST_F(KilledCommand, AtAnyMomentItLeavesNothing) {
+    const QString out = path(QStringLiteral("big.vcf"));
+    const auto hidden = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System)
+            .filter(QRegularExpression(QStringLiteral("^\\.")));
+    };
+    const auto start = [&](QProcess& p, bool replace) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        QStringList args = {QStringLiteral("--export"), QStringLiteral("big.vcf")};
+        if (replace) args << QStringLiteral("--replace");
+        p.start(QStringLiteral(ADR_PROGRAM_PATH), args);
+        ASSERT_TRUE(p.waitForStarted());
+    };
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QProcess p;
+        start(p, false);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    const qint64 took = timer.elapsed();
+    const QByteArray complete = fileBytes(out);
+    for (const bool replace : {false, true}) {
+        for (int k = 1; k <= 5; ++k) {
+            SCOPED_TRACE(testing::Message() << (replace ? "replacing, " : "") << "killed after "
+                                            << took * k / 6 << " ms");
+            QFile::remove(out);
+            if (replace) writeFile(QStringLiteral("big.vcf"), "old");
+            QProcess p;
+            start(p, replace);
+            QTest::qWait(static_cast<int>(took * k / 6));
+            p.kill();
+            p.waitForFinished();
+            const QByteArray found = QFile::exists(out) ? fileBytes(out) : QByteArray();
+            EXPECT_TRUE(found == complete || found == (replace ? "old" : ""))
+                << found.size() << " bytes";
+            // Named only between its link and the rename over the old file.
+            EXPECT_LE(hidden().size(), replace ? 1 : 0) << hidden().join(' ').toStdString();
+        }
+    }
+    QFile::remove(out);
+    {
+        QProcess p;
+        start(p, false);
+        ASSERT_TRUE(p.waitForFinished(60000));
+    }
+    EXPECT_EQ(hidden(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
