@@ -42,8 +42,11 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 1
   fi
   # The install test writes its manifest into the build tree, as cmake --install does:
-  # it runs as root above only.
-  find "$here/build/tests" -type f -name '*_test' ! -name install_test -perm -u+x -print0 |
+  # it runs as root above only. The second-user test of the single program per
+  # folder becomes nobody to play the other user: as nobody there is no other
+  # user to become, and the root run above covers it.
+  find "$here/build/tests" -type f -name '*_test' ! -name install_test \
+    ! -name single_instance_uid_test -perm -u+x -print0 |
     xargs -0 -P"$jobs" -I{} setpriv --reuid=nobody --regid=nogroup --clear-groups \
       env HOME="$scratch" TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch" \
       sh -c '"$1" >"$2/$(basename "$1").log" 2>&1 ||

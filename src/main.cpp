@@ -48,7 +48,9 @@ int main(int argc, char* argv[]) {
     if (instance.role() == adr::SingleInstance::Role::Other) {
         // The program already open on this folder asks about the files itself.
         if (instance.askFirstToRaise(options.offeredFiles)) return 0;
-        std::fputs("kojin: 起動中のプログラムが応答しないため、このまま起動します\n", stderr);
+        // Not a word about one of another user that answered.
+        if (instance.role() == adr::SingleInstance::Role::Other)
+            std::fputs("kojin: 起動中のプログラムが応答しないため、このまま起動します\n", stderr);
     }
     QObject::connect(&instance, &adr::SingleInstance::raiseRequested, &adr::raiseProgramWindow);
     QObject::connect(&instance, &adr::SingleInstance::importRequested, &adr::OFFER_IMPORT_LATER);

@@ -39,8 +39,8 @@ void prepareDataFile(const CommandLine& line, bool& created) {
     const auto existing = findInWorkingDir(DB_FILE);
     const bool importing = line.action == CommandLine::Action::Import;
     // The take-over at the next start replaces every entry: what is imported
-    // before it would be lost.
-    if (importing && !readableOldFiles().isEmpty())
+    // before it would be lost. One already taken over is left alone by every start.
+    if (importing && !oldFilesToTakeOver().isEmpty())
         throw Refusal{QStringLiteral("%1の引き継ぎがまだです。一度プログラムを起動して引き継いで"
                                      "から取り込んでください")
                           .arg(OLD_DB_FILE)};

@@ -7,9 +7,12 @@ namespace adr {
 
 namespace {
 
+void (*cleanup)() = nullptr;
+
 class RealEnd final : public ProgramEnd {
   public:
     void end() override {
+        if (cleanup) cleanup();
         // No close handler may run (the frame would store its geometry again):
         // leave at once. Every connection is closed by then, so nothing is lost.
         std::fflush(nullptr);
@@ -33,5 +36,7 @@ void END_PROGRAM() {
 bool PROGRAM_ENDED() { return ended; }
 
 void resetProgramEnded() { ended = false; }
+
+void setEndCleanup(void (*step)()) { cleanup = step; }
 
 }  // namespace adr

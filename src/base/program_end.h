@@ -15,4 +15,9 @@ void END_PROGRAM();
 bool PROGRAM_ENDED();
 void resetProgramEnded();
 
+// What must not outlive the program (its lock and socket) is removed by
+// `step` when the real end leaves, before anything else of the end; nullptr
+// for nothing.
+void setEndCleanup(void (*step)());
+
 }  // namespace adr

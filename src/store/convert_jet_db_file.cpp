@@ -23,34 +23,47 @@ constexpr int kMaxBackups = 1000;
 [[noreturn]] void fail(int err) { throw TakeoverError(QString(), fileErrorReason(err)); }
 
 // The second name of the Jet file, taken away again unless the conversion
-// gets as far as replacing the Jet file's own name.
+// gets as far as replacing the Jet file's own name. One left by an earlier,
+// stopped conversion was not made here and stays.
 class BackupName {
   public:
-    BackupName(QString file, QString backup, mode_t fileMode)
-        : file_(std::move(file)), backup_(std::move(backup)), fileMode_(fileMode) {}
+    BackupName(QString backup, bool madeHere) : backup_(std::move(backup)), madeHere_(madeHere) {}
     ~BackupName() {
-        if (kept_) return;
-        // A hard link made the Jet file private too: its mode comes back.
-        const bool linked = sameFile(file_, backup_);
-        removeFile(backup_);
-        if (linked) ::chmod(QFile::encodeName(file_).constData(), fileMode_);
+        if (madeHere_ && !kept_) removeFile(backup_);
     }
     BackupName(const BackupName&) = delete;
     BackupName& operator=(const BackupName&) = delete;
     void keep() { kept_ = true; }
 
   private:
-    QString file_, backup_;
-    mode_t fileMode_;
+    QString backup_;
+    bool madeHere_;
     bool kept_ = false;
 };
+
+QString numberedBackup(const QString& file, int n) {
+    return file + QStringLiteral(".jet-backup") +
+           (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+}
+
+// A backup an earlier conversion of this same file made before it was
+// stopped: a second name of it, or a whole copy.
+QString earlierBackupOf(const QString& file) {
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        const QString candidate = numberedBackup(file, n);
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink()) return {};
+        if (info.isSymLink() || !info.isFile()) continue;
+        if (sameFile(file, candidate) || sameContent(file, candidate)) return candidate;
+    }
+    return {};
+}
 
 }  // namespace
 
 QString freeBackupPath(const QString& file) {
     for (int n = 1; n <= kMaxBackups; ++n) {
-        const QString candidate = file + QStringLiteral(".jet-backup") +
-                                  (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString candidate = numberedBackup(file, n);
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
     }
     return {};
@@ -68,10 +81,14 @@ QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
             NewDatabaseFile built(DB_FILE, [&](Connection& db) {
                 copyJetTables(jet, db, currentLayoutTables(), progress);
             });
-            backupPath = freeBackupPath(jetFile);
-            if (backupPath.isEmpty()) fail(EEXIST);
-            if (const int err = makeBackupName(jetFile, backupPath)) fail(err);
-            BackupName backup(jetFile, backupPath, jetMode);
+            backupPath = earlierBackupOf(jetFile);
+            const bool madeHere = backupPath.isEmpty();
+            if (madeHere) {
+                backupPath = freeBackupPath(jetFile);
+                if (backupPath.isEmpty()) fail(EEXIST);
+                if (const int err = makeBackupName(jetFile, backupPath)) fail(err);
+            }
+            BackupName backup(backupPath, madeHere);
             fileStepReached(FileStep::BackupNamed);
             // Another file that took the name meanwhile would be the one opened.
             if (findInWorkingDir(DB_FILE) != jetFile) fail(EEXIST);
@@ -81,6 +98,9 @@ QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress) {
             if (const int err = replaceFile(built.path(), jetFile)) fail(err);
             built.placed();
             backup.keep();
+            // Only now is the backup the old file's one name: its mode is no
+            // longer the Jet file's too.
+            ::chmod(QFile::encodeName(backupPath).constData(), 0600);
             fileStepReached(FileStep::NewFilePlaced);
         });
     } catch (const FileError& e) {

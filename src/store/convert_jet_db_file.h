@@ -19,9 +19,10 @@ class JetConversionError : public TakeoverError {
 // data. It is built anew, whole, in the current format with that data; the Jet
 // file is given a backup name as well (never over an existing file), and then
 // the new file takes the Jet file's name in one rename. At every moment that
-// name holds the whole Jet file or the whole new one. The new file keeps the
-// Jet file's mode; the backup is made readable by its owner only. Returns the
-// backup's path. Throws JetConversionError.
+// name holds the whole Jet file or the whole new one. A backup of this same
+// file that a stopped conversion left is used again. The new file keeps the
+// Jet file's mode; the backup is made readable by its owner only once it is
+// the Jet file's one name. Returns the backup's path. Throws JetConversionError.
 QString convertJetDbFile(const QString& jetFile, TakeoverProgress* progress);
 
 // The first free backup name for `file` in its directory: "<name>.jet-backup",

@@ -21,7 +21,11 @@ int systemRenameNoReplace(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-const FileCalls kSystemCalls{&::link, &systemRenameNoReplace, &::unlink};
+int systemOpenUnnamed(const char* folder) {
+    return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+const FileCalls kSystemCalls{&::link, &systemRenameNoReplace, &::unlink, &systemOpenUnnamed};
 FileCalls calls = kSystemCalls;
 FileStepHook stepHook = nullptr;
 
@@ -89,24 +93,46 @@ QString temporaryPath(const QString& fileName, const QString& kind) {
                                         .arg(kind));
 }
 
-QStringList removeStaleTemporaries(const QString& fileName) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.(.+)\\.([1-9][0-9]{0,9})\\.(?:new|backup)(?:-journal)?$"));
+namespace {
+
+// Whether the process that named a temporary ".<name>.<pid>.<kind>" is gone.
+bool madeByAGoneProcess(const QString& pidText) {
+    bool ok = false;
+    const qint64 pid = pidText.toLongLong(&ok);
+    if (!ok || pid > 0x7fffffff) return false;
+    // Our own pid is a process that died before ours got its number.
+    return pid == QCoreApplication::applicationPid() ||
+           (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+QStringList removeStale(const QDir& dir, const QString& fileName, const QString& kinds,
+                        Qt::CaseSensitivity nameCase) {
+    const QRegularExpression pattern(
+        QStringLiteral("^\\.(.+)\\.([1-9][0-9]{0,9})\\.(?:%1)(?:-journal)?$").arg(kinds));
     QStringList removed;
-    const QDir dir = QDir::current();
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         const QRegularExpressionMatch m = pattern.match(entry);
-        if (!m.hasMatch() || m.captured(1).compare(fileName, Qt::CaseInsensitive) != 0) continue;
-        bool ok = false;
-        const qint64 pid = m.captured(2).toLongLong(&ok);
-        if (!ok || pid > 0x7fffffff) continue;
-        // Our own pid is a process that died before ours got its number.
-        const bool stale = pid == QCoreApplication::applicationPid() ||
-                           (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        if (stale && calls.unlink(encoded(dir.filePath(entry)).constData()) == 0) removed << entry;
+        if (!m.hasMatch() || m.captured(1).compare(fileName, nameCase) != 0) continue;
+        if (madeByAGoneProcess(m.captured(2)) &&
+            calls.unlink(encoded(dir.filePath(entry)).constData()) == 0)
+            removed << entry;
     }
     return removed;
+}
+
+}  // namespace
+
+QStringList removeStaleTemporaries(const QString& fileName) {
+    return removeStale(QDir::current(), fileName, QStringLiteral("new|backup"),
+                       Qt::CaseInsensitive);
+}
+
+QStringList removeStaleTemporariesIn(const QString& folder, const QString& fileName,
+                                     const QStringList& kinds) {
+    QStringList quoted;
+    for (const QString& k : kinds) quoted << QRegularExpression::escape(k);
+    return removeStale(QDir(folder), fileName, quoted.join(QLatin1Char('|')), Qt::CaseSensitive);
 }
 
 int createPrivateFile(const QString& path) {
@@ -150,8 +176,8 @@ int makeBackupName(const QString& file, const QString& backup) {
     const QByteArray to = encoded(backup);
     int err = calls.link(encoded(file).constData(), to.constData()) == 0 ? 0 : errno;
     if (err == 0) {
-        // One file with two names: the backup's mode is the file's, made private.
-        err = ::chmod(to.constData(), 0600) == 0 ? syncFolderOf(backup) : errno;
+        // One file with two names shares one mode: it is left as the file has it.
+        err = syncFolderOf(backup);
         if (err != 0) calls.unlink(to.constData());
         return err;
     }
@@ -178,6 +204,9 @@ int removeFile(const QString& path) {
 
 int removeTakenOverFile(const QString& path) {
     fileStepReached(FileStep::OldFileToRemove);
+    // The commit removed the journal: that must be on the disk before the old
+    // file's removal is, or a power cut could roll the take-over back without it.
+    if (const int err = syncFolderOf(path)) return err;
     const int err = removeFile(path);
     if (err == 0) fileStepReached(FileStep::OldFileRemoved);
     return err;
@@ -188,6 +217,18 @@ bool sameFile(const QString& a, const QString& b) {
     }, sb{};
     return ::stat(encoded(a).constData(), &sa) == 0 && ::stat(encoded(b).constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameContent(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!fa.atEnd()) {
+        const QByteArray ca = fa.read(kChunk);
+        if (ca.isEmpty() || ca != fb.read(kChunk)) return false;
+    }
+    return fb.atEnd();
 }
 
 }  // namespace adr

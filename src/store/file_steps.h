@@ -14,6 +14,9 @@ struct FileCalls {
     // Renames without ever replacing a file at `to` (renameat2 RENAME_NOREPLACE).
     int (*renameNoReplace)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    // Opens an unnamed file in `folder` for writing (O_TMPFILE), mode 0600;
+    // the descriptor, or -1 with errno set.
+    int (*openUnnamed)(const char* folder);
 };
 const FileCalls& systemFileCalls();
 // The calls in use; the system's unless a test changed them.
@@ -21,7 +24,9 @@ FileCalls& fileCalls();
 
 // The points between the steps that change which file holds a name.
 enum class FileStep {
-    NewFileBuilt,     // complete and synced under its temporary name
+    PartWritten,      // a part of a new file is written, not yet all of it
+    NewFileBuilt,     // complete and synced under its temporary name, or none
+    TemporaryNamed,   // complete under a temporary name, about to replace a file
     BackupNamed,      // the Jet file has its backup name as well
     NewFilePlaced,    // under its final name, the folder synced
     OldFileToRemove,  // the take-over is committed; its old file is still there
@@ -42,6 +47,11 @@ QString temporaryPath(const QString& fileName, const QString& kind);
 // behind. Returns the names removed.
 QStringList removeStaleTemporaries(const QString& fileName);
 
+// The same in `folder` for temporaries ".<fileName>.<pid>.<kind>" of the
+// kinds given, the name compared exactly.
+QStringList removeStaleTemporariesIn(const QString& folder, const QString& fileName,
+                                     const QStringList& kinds);
+
 // Creates `path` exclusively with mode 0600, whatever the umask; 0 or the errno.
 int createPrivateFile(const QString& path);
 // Flushes a file, or the folder that holds `path`, to the disk; 0 or the errno.
@@ -56,8 +66,9 @@ int placeNewFile(const QString& temp, const QString& target);
 
 // Gives `file` the second name `backup`, never over a file there: a hard link,
 // or where there are none a complete, synced copy built under a temporary
-// name and then placed. The backup is readable by its owner only. The folder
-// is synced. Returns 0 or the errno; on failure no backup is left.
+// name and then placed. A copy is readable by its owner only; a second name
+// keeps the file's mode, which it shares. The folder is synced. Returns 0 or
+// the errno; on failure no backup is left.
 int makeBackupName(const QString& file, const QString& backup);
 
 // Moves `from` over `to` in one rename and syncs the folder; 0 or the errno.
@@ -66,10 +77,13 @@ int replaceFile(const QString& from, const QString& to);
 // Deletes a file, then syncs its folder; 0 or the errno of the delete.
 int removeFile(const QString& path);
 
-// Deletes an old file whose data the current file holds; 0 or the errno.
+// Deletes an old file whose data the current file holds, once the folder is
+// synced (the journal's removal by the commit goes first); 0 or the errno.
 int removeTakenOverFile(const QString& path);
 
 // Whether two paths name the same file (one inode).
 bool sameFile(const QString& a, const QString& b);
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameContent(const QString& a, const QString& b);
 
 }  // namespace adr

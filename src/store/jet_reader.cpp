@@ -127,6 +127,7 @@ struct JetTable::State {
     };
     std::vector<Bound> columns;
     std::uint32_t fetched = 0;  // rows since the last rewind
+    int columnsEver = 0;        // the most columns a row of the table may have
 
     // libmdb skips, without an error, a row it cannot split into fields and a
     // data page it cannot read; the table's own row count tells that from the
@@ -151,7 +152,9 @@ struct JetTable::State {
 
     // libmdb splits whatever bytes a row's place points to, and gives a Null
     // for every column it does not find there. A row begins with its number of
-    // columns, never more than the table has had.
+    // columns, never more than the table has had: a column deleted after the
+    // row was written keeps its place in it, and the table's definition counts
+    // it still.
     bool rowLooksWhole() const {
         int start = 0;
         std::size_t size = 0;
@@ -168,7 +171,36 @@ struct JetTable::State {
             most = std::max(
                 most,
                 static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->row_col_num + 1);
-        return stored >= 1 && stored <= static_cast<unsigned int>(most);
+        most = std::max(most, columnsEver);
+        if (stored < 1 || stored > static_cast<unsigned int>(most)) return false;
+        return !jet4() || varPlacesInRow(start, size, stored);
+    }
+
+    int int16At(std::size_t at) const {
+        return static_cast<int>(mdb->pg_buf[at]) | (static_cast<int>(mdb->pg_buf[at + 1]) << 8);
+    }
+
+    // A Jet 4 row ends with its null mask; before it, the number of variable
+    // columns it stores, then where each of them begins, last the end of their
+    // data. The row itself says how many it has: each place in order, within
+    // the row and before that table.
+    bool varPlacesInRow(int start, std::size_t size, unsigned int stored) const {
+        if (table->num_var_cols == 0) return true;
+        const std::size_t mask = (stored + 7) / 8;
+        if (size < mask + 4) return false;
+        const std::size_t countAt = size - mask - 2;
+        const auto vars =
+            static_cast<std::size_t>(int16At(static_cast<std::size_t>(start) + countAt));
+        if (vars > stored || countAt < 2 + 2 * (vars + 1)) return false;
+        const std::size_t placesAt = countAt - 2 * (vars + 1);
+        std::size_t previous = 2;  // after the number of columns
+        for (std::size_t i = 0; i <= vars; ++i) {
+            const auto at = static_cast<std::size_t>(
+                int16At(static_cast<std::size_t>(start) + countAt - 2 - 2 * i));
+            if (at < previous || at > placesAt) return false;
+            previous = at;
+        }
+        return true;
     }
 
     // Row `row` of page `page`, read from the file itself so that libmdb's page
@@ -298,6 +330,15 @@ JetTable JetDatabase::openTable(const QString& name, const QStringList& columns)
     state->table = mdb_read_table(found);
     if (!state->table || !mdb_read_columns(state->table))
         throw JetError(JetError::Kind::Unreadable, path_, name);
+
+    // Deleting a column lowers the table's count of columns, not this one.
+    const auto defPage = static_cast<qint64>(found->table_pg) * mdb->fmt->pg_size;
+    if (handle_->pages.seek(defPage + mdb->fmt->tab_num_cols_offset - 4)) {
+        const QByteArray ever = handle_->pages.read(2);
+        if (ever.size() == 2)
+            state->columnsEver =
+                static_cast<unsigned char>(ever[0]) | (static_cast<unsigned char>(ever[1]) << 8);
+    }
 
     state->columns.resize(static_cast<std::size_t>(columns.size()));
     for (qsizetype c = 0; c < columns.size(); ++c) {

@@ -13,6 +13,7 @@
 #include "store/file_steps.h"
 #include "store/jet_reader.h"
 #include "store/schema.h"
+#include "store/takeover_record.h"
 
 namespace adr {
 
@@ -154,6 +155,13 @@ QStringList readableOldFiles() {
         }
     }
     return readable;
+}
+
+QStringList oldFilesToTakeOver() {
+    QStringList pending;
+    for (const QString& name : readableOldFiles())
+        if (!wasTakenOver(QDir::current().filePath(name))) pending << name;
+    return pending;
 }
 
 }  // namespace adr

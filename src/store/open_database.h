@@ -22,6 +22,10 @@ void checkDatabaseFile();
 // and open as a Jet database.
 QStringList readableOldFiles();
 
+// Those of readableOldFiles() whose take-over the current file does not
+// record: the ones the next start takes over.
+QStringList oldFilesToTakeOver();
+
 // A new database file being built under its temporary name in the working
 // directory: readable by its owner only, removed unless it is put in place.
 class NewDatabaseFile {

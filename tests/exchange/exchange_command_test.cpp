@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "app/open_database.h"
+#include "base/globals.h"
 #include "exchange_fixture.h"
+#include "file_faults.h"
 #include "run_program.h"
 #include "store/person_batch.h"
 
@@ -222,6 +225,37 @@ TEST_F(ExchangeCommand, AFileWaitingForItsTakeOverOrConversionIsLeftToTheProgram
     }
     EXPECT_EQ(fileBytes(path(QStringLiteral("ADO_個人.MDB"))), jet);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.vcf"))));
+}
+
+// Taken over but not deletable (another user's file in a sticky folder): every
+// start leaves it alone, so the command line has nothing to wait for.
+TEST_F(ExchangeCommand, AnOldFileAlreadyTakenOverDoesNotHoldUpImportOrExport) {
+    writeFile(QStringLiteral("a.vcf"), card("名前", "1"));
+    copyTestData(QStringLiteral("legacy-basic.mdb"), QStringLiteral("個人.MDB"));
+    const QByteArray old = fileBytes(path(QStringLiteral("個人.MDB")));
+    {
+        FileFaults faults;
+        refuseDeleting(QStringLiteral("個人.MDB"));
+        initGlobals();
+        OPEN_DATABASE();
+    }
+    ASSERT_EQ(ended.count, 0) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(stored().size(), 3u) << "taken over";
+
+    const Ran imported = kojin({QStringLiteral("--import"), QStringLiteral("a.vcf")});
+    EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+    EXPECT_EQ(stored().size(), 4u);
+    const Ran exported = kojin({QStringLiteral("--export"), QStringLiteral("b.vcf")});
+    EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_EQ(fileBytes(path(QStringLiteral("b.vcf"))).count("BEGIN:VCARD"), 4);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("個人.MDB"))), old);
+
+    // Another old file beside the data file is still waiting for its take-over.
+    copyTestData(QStringLiteral("legacy-multirow.mdb"), QStringLiteral("個人.mdb"));
+    const Ran pending = kojin({QStringLiteral("--import"), QStringLiteral("a.vcf")});
+    EXPECT_EQ(pending.status, 1);
+    EXPECT_TRUE(pending.err.contains(QStringLiteral("一度プログラムを起動して")))
+        << pending.err.toStdString();
 }
 
 TEST_F(ExchangeCommand, AnUnknownFormatIsAUsageErrorTouchingNothing) {

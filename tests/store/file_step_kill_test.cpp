@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -128,22 +129,29 @@ TEST_P(FileStepKill, TakeOver) {
 TEST_P(FileStepKill, ConversionOfAJetDataFile) {
     const QByteArray jet = fileBytes(testDataPath("current-jet.mdb"));
     const Steps stopped = stopAtEveryStep(
-        [&] { copyTestData("current-jet.mdb", "ADO_個人.MDB"); },
+        [&] {
+            copyTestData("current-jet.mdb", "ADO_個人.MDB");
+            ASSERT_EQ(::chmod(QFile::encodeName(path(DB_FILE)).constData(), 0644), 0);
+        },
         [&](FileStep) {
             // The Jet file as it was, or the whole converted one.
             const bool stillJet = fileBytes(path(DB_FILE)) == jet;
             if (!stillJet) {
                 EXPECT_EQ(dataFileNames(), kCurrentJetNames);
             }
+            EXPECT_EQ(modeOf(path(DB_FILE)), 0644) << "changed through the backup's name";
             for (const QString& e : entries().filter(QStringLiteral(".jet-backup")))
                 EXPECT_EQ(fileBytes(path(e)), jet) << "a part backup " << e.toStdString();
             start();
             EXPECT_EQ(ended.count, 0) << messages.texts().join('\n').toStdString();
             EXPECT_EQ(messages.shown.size(), stillJet ? 1u : 0u);
             EXPECT_EQ(dataFileNames(), kCurrentJetNames);
-            const QStringList backups = entries().filter(QStringLiteral(".jet-backup"));
-            EXPECT_FALSE(backups.isEmpty());
-            for (const QString& e : backups) EXPECT_EQ(fileBytes(path(e)), jet) << e.toStdString();
+            // A backup the stopped start made is used again, not joined by a second.
+            EXPECT_EQ(entries().filter(QStringLiteral(".jet-backup")),
+                      QStringList({"ADO_個人.MDB.jet-backup"}));
+            EXPECT_EQ(fileBytes(path(QStringLiteral("ADO_個人.MDB.jet-backup"))), jet);
+            EXPECT_EQ(modeOf(path(QStringLiteral("ADO_個人.MDB.jet-backup"))), 0600);
+            EXPECT_EQ(modeOf(path(DB_FILE)), 0644);
             EXPECT_EQ(entries().filter(QRegularExpression(QStringLiteral("^\\."))), QStringList())
                 << "temporaries are gone";
         });

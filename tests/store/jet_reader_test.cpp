@@ -181,5 +181,96 @@ TEST_F(JetFiles, UnreadableMemoStopsTheScanInsteadOfArrivingEmpty) {
     }
 }
 
+// Made from a real file by jetWithColumnDropped: the person table as Access
+// leaves it when its memo column is deleted after the rows were written. Each
+// row still stores three variable columns; the table declares two.
+class TableThatLostAColumn : public JetFiles {
+  protected:
+    void SetUp() override {
+        JetFiles::SetUp();
+        dropped = jetWithColumnDropped(fileBytes(testDataPath("legacy-basic.mdb")),
+                                       QStringLiteral("内容"));
+        ASSERT_FALSE(dropped.isEmpty());
+    }
+    // The bytes of the person rows on their data page: where each begins and ends.
+    std::vector<std::pair<qsizetype, qsizetype>> personRows() const {
+        std::vector<std::pair<qsizetype, qsizetype>> rows;
+        const QByteArray name = utf16le(QStringLiteral("ポスト"));
+        for (qsizetype page = 1; page < dropped.size() / 4096; ++page) {
+            const qsizetype base = page * 4096;
+            if (dropped[base] != 1 || !dropped.mid(base, 4096).contains(name)) continue;
+            const auto int16At = [&](qsizetype at) {
+                return static_cast<qsizetype>(static_cast<unsigned char>(dropped[at]) |
+                                              (static_cast<unsigned char>(dropped[at + 1]) << 8));
+            };
+            const qsizetype count = int16At(base + 12);
+            for (qsizetype r = 0; r < count; ++r) {
+                const qsizetype begin = base + (int16At(base + 14 + 2 * r) & 0x1fff);
+                const qsizetype end =
+                    r == 0 ? base + 4096 : base + (int16At(base + 12 + 2 * r) & 0x1fff);
+                rows.emplace_back(begin, end);
+            }
+        }
+        return rows;
+    }
+    static Rows readPath(const QString& file, const QStringList& columns) {
+        JetDatabase db = JetDatabase::open(file);
+        JetTable t = db.openTable(QStringLiteral("個人"), columns);
+        return readAll(t);
+    }
+    QByteArray dropped;
+};
+
+TEST_F(TableThatLostAColumn, ItsRowsAreRead) {
+    ASSERT_TRUE(writeFile(path("dropped.mdb"), dropped));
+    const QStringList twoColumns = {QStringLiteral("名前"), QStringLiteral("電話")};
+    EXPECT_EQ(readPath(path("dropped.mdb"), twoColumns),
+              readTable("legacy-basic.mdb", "個人", twoColumns));
+    JetDatabase db = JetDatabase::open(path("dropped.mdb"));
+    EXPECT_EQ(db.openTable("個人", twoColumns).countRows(), 3);
+    try {
+        db.openTable("個人", kPersonColumns);
+        FAIL() << "the deleted column was found";
+    } catch (const JetError& e) {
+        EXPECT_EQ(e.kind(), JetError::Kind::MissingColumn);
+    }
+}
+
+// What the row declares must hold: a place outside the row, out of order, or
+// more columns than the table has ever had, and the table is not read.
+TEST_F(TableThatLostAColumn, ARowWhosePlacesLeaveItIsStillRefused) {
+    const auto rows = personRows();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto [begin, end] = rows[1];
+    // Null mask (one byte), number of variable columns, then their places from
+    // the first: the deleted column's is the third.
+    const qsizetype count = end - 1 - 2, deletedPlace = count - 6, endOfData = count - 8;
+    const auto put16 = [](QByteArray& b, qsizetype at, int v) {
+        b[at] = static_cast<char>(v & 0xff);
+        b[at + 1] = static_cast<char>(v >> 8);
+    };
+    struct Case {
+        const char* what;
+        qsizetype at;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        {"the deleted column's place beyond the row", deletedPlace, 0x0fff},
+        {"the end of the data beyond the row", endOfData, static_cast<int>(end - begin + 1)},
+        {"the deleted column's place before the one before it", deletedPlace, 2},
+        {"more variable columns than the row has columns", count, 4},
+        {"more columns than the table has had", begin, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = dropped;
+        put16(damaged, c.at, c.value);
+        ASSERT_TRUE(writeFile(path("damaged.mdb"), damaged));
+        EXPECT_THROW(
+            readPath(path("damaged.mdb"), {QStringLiteral("名前"), QStringLiteral("電話")}),
+            JetError);
+    }
+}
+
 }  // namespace
 }  // namespace adr::test

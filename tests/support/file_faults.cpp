@@ -53,6 +53,11 @@ int renameNoReplaceMissing(const char*, const char*) {
     return -1;
 }
 
+int openUnnamedMissing(const char*) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 void refuseDeleting(const QString& name) {
     refusedName = name.toUtf8();
     fileCalls().unlink = &unlinkRefusingOne;

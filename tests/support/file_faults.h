@@ -11,6 +11,8 @@ namespace adr::test {
 // the no-replace rename either, and a delete refused for one file name.
 int linkMissing(const char* from, const char* to);
 int renameNoReplaceMissing(const char* from, const char* to);
+// A file system without unnamed files (O_TMPFILE).
+int openUnnamedMissing(const char* folder);
 // Refuses (EACCES) to delete files named `name` from now on.
 void refuseDeleting(const QString& name);
 

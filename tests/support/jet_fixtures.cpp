@@ -166,6 +166,54 @@ QByteArray jetWithTextReplaced(const QByteArray& file, const QString& from, cons
     return jetWithBytesReplaced(file, ucs2(from), ucs2(to));
 }
 
+QByteArray jetWithColumnDropped(const QByteArray& file, const QString& column) {
+    // The Jet 4 table definition page: its length, the counts, then the
+    // entries of the indexes and of the columns, then the columns' names.
+    constexpr int kDefLength = 8, kVarColumns = 43, kColumns = 45, kRealIndexes = 51;
+    constexpr int kEntriesStart = 63, kIndexEntry = 12, kColumnEntry = 25;
+    constexpr unsigned char kFixedFlag = 0x01;
+    const auto int16At = [](const QByteArray& b, qsizetype at) {
+        return static_cast<int>(static_cast<unsigned char>(b[at]) |
+                                (static_cast<unsigned char>(b[at + 1]) << 8));
+    };
+    if (file.size() % kPageSize != 0) return {};
+    const QByteArray wanted = ucs2(column);
+    for (qsizetype page = 1; page < file.size() / kPageSize; ++page) {
+        const qsizetype base = page * kPageSize;
+        if (file[base] != 2 || int32At(file, base + 4) != 0) continue;
+        const int columns = int16At(file, base + kColumns);
+        const int entries =
+            kEntriesStart + static_cast<int>(int32At(file, base + kRealIndexes)) * kIndexEntry;
+        int name = entries + columns * kColumnEntry;
+        for (int c = 0; c < columns && name < kPageSize; ++c) {
+            const int length = int16At(file, base + name);
+            if (file.mid(base + name + 2, length) != wanted) {
+                name += 2 + length;
+                continue;
+            }
+            QByteArray def = file.mid(base, kPageSize);
+            const int entry = entries + c * kColumnEntry;
+            const bool fixed = static_cast<unsigned char>(def[entry + 15]) & kFixedFlag;
+            // The name first: it lies after the entry.
+            def.remove(name, 2 + length);
+            def.remove(entry, kColumnEntry);
+            const int removed = kColumnEntry + 2 + length;
+            def.append(QByteArray(removed, '\0'));
+            putInt16(def, kColumns, static_cast<std::uint32_t>(columns - 1));
+            if (!fixed)
+                putInt16(def, kVarColumns,
+                         static_cast<std::uint32_t>(int16At(def, kVarColumns) - 1));
+            putInt32(def, kDefLength,
+                     int32At(def, kDefLength) - static_cast<std::uint32_t>(removed));
+            putInt16(def, 2, static_cast<std::uint32_t>(int16At(def, 2) + removed));
+            QByteArray out = file;
+            out.replace(base, kPageSize, def);
+            return out;
+        }
+    }
+    return {};
+}
+
 QByteArray utf16le(const QString& text) { return ucs2(text); }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

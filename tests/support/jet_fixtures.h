@@ -45,6 +45,14 @@ QByteArray jetWithTextReplaced(const QByteArray& file, const QString& from, cons
 // The bytes of `text` as Jet 4 keeps uncompressed text.
 QByteArray utf16le(const QString& text);
 
+// A copy of a Jet 4 file in which the table whose definition names `column`
+// no longer has that column, as when it is deleted in Access after rows were
+// written: its entry and name leave the table definition, the column counts
+// (all and variable) go down by one, and the count of columns a row may have
+// stays. The rows keep their place for the value. Empty when the column is
+// not found in a one-page table definition.
+QByteArray jetWithColumnDropped(const QByteArray& file, const QString& column);
+
 // Writes `bytes` to `path`; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
