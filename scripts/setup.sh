@@ -12,6 +12,7 @@ packages=(
   libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
   sqlite3 python3                                        # the data file in other tools
   desktop-file-utils appstream dpkg-dev file             # the package
+  libhyperscan-dev                                       # the extraction's multi-pattern search
 )
 missing=()
 for p in "${packages[@]}"; do
