@@ -144,18 +144,19 @@ WordPrefilter::Scanner::Scanner(const WordPrefilter& filter) : filter_(filter) {
 
 WordPrefilter::Scanner::~Scanner() { hs_free_scratch(static_cast<hs_scratch_t*>(scratch_)); }
 
-bool WordPrefilter::Scanner::mark(const unsigned char* data, size_t size,
-                                  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans,
+bool WordPrefilter::Scanner::scan(const unsigned char* data, size_t size) {
+    hits_.clear();
+    if (!scratch_ || size > 0xFFFFFFFFu) return false;
+    return hs_scan(static_cast<const hs_database_t*>(filter_.database_),
+                   reinterpret_cast<const char*>(data), static_cast<unsigned int>(size), 0,
+                   static_cast<hs_scratch_t*>(scratch_), onMatch, &hits_) == HS_SUCCESS;
+}
+
+void WordPrefilter::Scanner::mark(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans,
                                   std::vector<bool>& keep) {
     keep.assign(spans.size(), false);
-    if (!scratch_ || size > 0xFFFFFFFFu) return false;
-    hits_.clear();
-    if (hs_scan(static_cast<const hs_database_t*>(filter_.database_),
-                reinterpret_cast<const char*>(data), static_cast<unsigned int>(size), 0,
-                static_cast<hs_scratch_t*>(scratch_), onMatch, &hits_) != HS_SUCCESS)
-        return false;
-    if (hits_.empty()) return true;
-    std::vector<std::uint64_t> seen(spans.size(), 0);
+    if (hits_.empty()) return;
+    seen_.assign(spans.size(), 0);
     for (const std::uint64_t h : hits_) {
         const auto last = static_cast<std::uint32_t>((h >> 8) - 1);  // the hit's last byte
         auto it =
@@ -166,11 +167,10 @@ bool WordPrefilter::Scanner::mark(const unsigned char* data, size_t size,
         if (it == spans.begin()) continue;
         --it;
         if (last >= it->second) continue;
-        seen[static_cast<size_t>(it - spans.begin())] |= std::uint64_t{1} << (h & 0xFF);
+        seen_[static_cast<size_t>(it - spans.begin())] |= std::uint64_t{1} << (h & 0xFF);
     }
     for (size_t i = 0; i < spans.size(); ++i)
-        keep[i] = filter_.any_ ? seen[i] != 0 : (seen[i] & filter_.all_) == filter_.all_;
-    return true;
+        keep[i] = filter_.any_ ? seen_[i] != 0 : (seen_[i] & filter_.all_) == filter_.all_;
 }
 
 }  // namespace adr

@@ -33,17 +33,19 @@ class WordPrefilter {
         Scanner(const Scanner&) = delete;
         Scanner& operator=(const Scanner&) = delete;
 
-        // `spans` are disjoint byte ranges [start, end) of `data`, ascending by
-        // start; `keep[i]` becomes whether span i may hold a matching row.
-        // False when the search failed (then nothing is known).
-        bool mark(const unsigned char* data, size_t size,
-                  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans,
+        // Searches `data`; false when the search failed (then nothing is known).
+        bool scan(const unsigned char* data, size_t size);
+        // After a scan: `spans` are disjoint byte ranges [start, end) of the
+        // data, ascending by start; `keep[i]` becomes whether span i may hold
+        // a matching row.
+        void mark(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans,
                   std::vector<bool>& keep);
 
       private:
         const WordPrefilter& filter_;
         void* scratch_ = nullptr;
         std::vector<std::uint64_t> hits_;  // end offset << 8 | word bit
+        std::vector<std::uint64_t> seen_;
     };
 
   private:

@@ -27,6 +27,7 @@ namespace {
 constexpr std::int64_t kRowsPerThread = 25000;
 constexpr int kMaxThreads = 32;
 constexpr int kChunksPerThread = 4;
+constexpr size_t kLeavesPerChunk = 1024;
 
 constexpr const char* kMatchType = "adr-word-match";
 
@@ -152,24 +153,33 @@ bool scanLeaves(const HeldTable& held, size_t from, size_t to, RowidRange range,
     std::vector<bool> keep;
     std::vector<bool> candidate;
     PageRow row;
+    const FileLayout& layout = held.layout();
     for (size_t leaf = from; leaf < to; ++leaf) {
+        // The search streams through the page first, so the cells are in the
+        // cache when they are parsed.
+        bool searched = false;
+        if (prefilter) {
+            const std::uint64_t offset =
+                static_cast<std::uint64_t>(held.leaves()[leaf].page - 1) * layout.pageSize;
+            const unsigned char* all = held.pages().bytes();
+            if (all && offset + layout.pageSize <= held.pages().size())
+                searched = prefilter->scan(all + offset, layout.usable);
+        }
         if (!reader.load(held.leaves()[leaf])) return false;
         const int n = reader.cells();
         if (n == 0 || reader.rowid(n - 1) < range.first || reader.rowid(0) > range.last) continue;
         candidate.assign(static_cast<size_t>(n), true);
-        if (prefilter) {
-            // The search wants the cells in the order they lie in the page.
+        if (prefilter && (searched || prefilter->scan(reader.page(), layout.usable))) {
+            // The hits are placed by the cells' order in the page.
             order.resize(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
             std::sort(order.begin(), order.end(),
                       [&](int a, int b) { return reader.cellStart(a) < reader.cellStart(b); });
             spans.clear();
             for (const int i : order) spans.emplace_back(reader.cellStart(i), reader.cellEnd(i));
-            if (prefilter->mark(reader.page(), held.layout().usable, spans, keep)) {
-                for (size_t k = 0; k < order.size(); ++k)
-                    candidate[static_cast<size_t>(order[k])] =
-                        keep[k] || reader.overflows(order[k]);
-            }
+            prefilter->mark(spans, keep);
+            for (size_t k = 0; k < order.size(); ++k)
+                candidate[static_cast<size_t>(order[k])] = keep[k] || reader.overflows(order[k]);
         }
         for (int i = 0; i < n; ++i) {
             const std::int64_t rowid = reader.rowid(i);
@@ -182,6 +192,19 @@ bool scanLeaves(const HeldTable& held, size_t from, size_t to, RowidRange range,
         }
     }
     return true;
+}
+
+void releaseLeaves(const HeldTable& held, size_t from, size_t to) {
+    if (from >= to) return;
+    std::uint32_t low = held.leaves()[from].page, high = low;
+    for (size_t i = from; i < to; ++i) {
+        low = std::min(low, held.leaves()[i].page);
+        high = std::max(high, held.leaves()[i].page);
+    }
+    // Leaves lie mostly in order in the file; a stray one far off only widens
+    // the range, which is always safe to drop.
+    const std::uint64_t size = held.layout().pageSize;
+    held.pages().release((low - 1) * size, (high - low + 1) * size);
 }
 
 // The scan over the table's pages, without the statement engine; empty when
@@ -208,8 +231,10 @@ std::optional<std::vector<std::int64_t>> scanPages(Connection& own, const QStrin
 
     const size_t leaves = held->leaves().size();
     if (!held->sharedReads()) threads = 1;
+    // Chunks of a few MB: the mapping behind each is let go once it is read.
     const size_t pieces =
-        std::min(leaves, static_cast<size_t>(std::max(1, threads * kChunksPerThread)));
+        std::min(leaves, std::max(static_cast<size_t>(std::max(1, threads * kChunksPerThread)),
+                                  leaves / kLeavesPerChunk));
     std::vector<std::vector<std::int64_t>> found(std::max<size_t>(pieces, 1));
     std::atomic<size_t> next{0};
     std::atomic<bool> refused{false};
@@ -221,6 +246,7 @@ std::optional<std::vector<std::int64_t>> scanPages(Connection& own, const QStrin
             const size_t from = leaves * k / pieces, to = leaves * (k + 1) / pieces;
             if (!scanLeaves(*held, from, to, range, match, scanner ? &*scanner : nullptr, found[k]))
                 refused = true;
+            releaseLeaves(*held, from, to);
         }
     };
     const int count = std::min(threads, static_cast<int>(pieces));

@@ -1,6 +1,8 @@
 #include "store/list/table_pages.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <limits>
@@ -26,7 +28,15 @@ std::uint32_t get4(const unsigned char* p) {
 }
 
 // A varint within [p, end): its value and length, 0 when it runs past the end.
-int varint(const unsigned char* p, const unsigned char* end, std::uint64_t& v) {
+inline int varint(const unsigned char* p, const unsigned char* end, std::uint64_t& v) {
+    if (p < end && p[0] < 0x80) {
+        v = p[0];
+        return 1;
+    }
+    if (p + 1 < end && p[1] < 0x80) {
+        v = (std::uint64_t{p[0] & 0x7Fu} << 7) | p[1];
+        return 2;
+    }
     v = 0;
     for (int i = 0; i < 9; ++i) {
         if (p + i >= end) return 0;
@@ -47,37 +57,43 @@ bool validPage(std::uint32_t page, const FileLayout& l) {
     return page >= 2 && page <= l.pages && page != pendingBytePage(l.pageSize);
 }
 
-bool readPage(const PageSource& src, const FileLayout& l, std::uint32_t page,
-              std::vector<unsigned char>& out) {
-    out.resize(l.pageSize);
-    return src.read(static_cast<std::uint64_t>(page - 1) * l.pageSize, out.data(), l.pageSize);
+// The page's bytes: in the mapping when there is one, else read into `copy`.
+const unsigned char* readPage(const PageSource& src, const FileLayout& l, std::uint32_t page,
+                              std::vector<unsigned char>& copy) {
+    const std::uint64_t offset = static_cast<std::uint64_t>(page - 1) * l.pageSize;
+    if (const unsigned char* all = src.bytes())
+        return offset + l.pageSize <= src.size() ? all + offset : nullptr;
+    copy.resize(l.pageSize);
+    return src.read(offset, copy.data(), l.pageSize) ? copy.data() : nullptr;
 }
 
+// Leaves are all at one depth, as SQLite keeps them: the walk reads interior
+// pages only and leaves each leaf's own check to the reader, so the leaves are
+// first touched by the threads that scan them.
 struct Walk {
     const PageSource& src;
     const FileLayout& layout;
+    int leafDepth;
     std::vector<bool> seen;
     std::vector<LeafPage>& out;
     std::vector<unsigned char> buffer;
 
-    bool visit(std::uint32_t page, int depth, std::int64_t above, std::int64_t upTo, bool unbounded,
-               bool root) {
-        if (!validPage(page, layout) || seen[page] || depth > kMaxDepth) return false;
+    bool visit(std::uint32_t page, int depth, std::int64_t above, std::int64_t upTo,
+               bool unbounded) {
+        if (!validPage(page, layout) || seen[page] || depth > leafDepth) return false;
         seen[page] = true;
-        if (!readPage(src, layout, page, buffer)) return false;
-        const unsigned char* p = buffer.data();
-        const std::uint32_t n = get2(p + 3);
-        if (p[0] == kLeafTable) {
-            // Only the root may be empty; SQLite takes any other empty page as damage.
-            if (n == 0 && !root) return false;
-            out.push_back({page, above, upTo, unbounded});
+        if (depth == leafDepth) {
+            out.push_back({page, above, upTo, unbounded, depth == 0});
             return true;
         }
+        const unsigned char* p = readPage(src, layout, page, buffer);
+        if (!p) return false;
+        const std::uint32_t n = get2(p + 3);
         if (p[0] != kInteriorTable || n == 0) return false;
         const std::uint32_t usable = layout.usable;
         if (12 + 2 * n > usable || n > (usable - 8) / 6) return false;
         // The children are read after this page: it is copied first.
-        const std::vector<unsigned char> self(buffer.begin(), buffer.begin() + usable);
+        const std::vector<unsigned char> self(p, p + usable);
         const unsigned char* end = self.data() + usable;
         std::int64_t lower = above;
         bool open = unbounded;
@@ -97,7 +113,7 @@ struct Walk {
                 child = get4(self.data() + 8);
                 key = upTo;
             }
-            if (!visit(child, depth + 1, lower, key, open, false)) return false;
+            if (!visit(child, depth + 1, lower, key, open)) return false;
             lower = key;
             open = false;
         }
@@ -105,7 +121,51 @@ struct Walk {
     }
 };
 
+// How deep the leaves lie, down the first child of each page; -1 when the
+// path is not made of table pages.
+int leafDepthFrom(const PageSource& src, const FileLayout& layout, std::uint32_t root) {
+    std::vector<unsigned char> buffer;
+    std::uint32_t page = root;
+    for (int depth = 0; depth <= kMaxDepth; ++depth) {
+        if (!validPage(page, layout)) return -1;
+        const unsigned char* p = readPage(src, layout, page, buffer);
+        if (!p) return -1;
+        if (p[0] == kLeafTable) return depth;
+        if (p[0] != kInteriorTable || get2(p + 3) == 0) return -1;
+        const std::uint32_t at = get2(p + 12);
+        if (at + 4 > layout.usable) return -1;
+        page = get4(p + at);
+    }
+    return -1;
+}
+
 }  // namespace
+
+SqliteFilePages::SqliteFilePages(sqlite3_file* file) : file_(file) {
+    sqlite3_int64 s = 0;
+    if (file_->pMethods->xFileSize(file_, &s) == SQLITE_OK && s > 0)
+        size_ = static_cast<std::uint64_t>(s);
+    // One fetch of the whole file: the workers then read the mapping, never
+    // SQLite's handle, and nothing is copied.
+    void* p = nullptr;
+    if (size_ > 0 && size_ <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) &&
+        file_->pMethods->iVersion >= 3 && file_->pMethods->xFetch &&
+        file_->pMethods->xFetch(file_, 0, static_cast<int>(size_), &p) == SQLITE_OK && p)
+        mapped_ = static_cast<const unsigned char*>(p);
+}
+
+SqliteFilePages::~SqliteFilePages() {
+    if (mapped_) file_->pMethods->xUnfetch(file_, 0, const_cast<unsigned char*>(mapped_));
+}
+
+void SqliteFilePages::release(std::uint64_t offset, std::uint64_t size) const {
+    if (!mapped_ || offset >= size_) return;
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    // Only whole pages of memory inside the range; the mapping starts on one.
+    const std::uint64_t from = (offset + page - 1) / page * page;
+    const std::uint64_t to = std::min(size_, offset + size) / page * page;
+    if (to > from) madvise(const_cast<unsigned char*>(mapped_) + from, to - from, MADV_DONTNEED);
+}
 
 bool SqliteFilePages::read(std::uint64_t offset, unsigned char* out, size_t size) const {
     if (size > static_cast<size_t>(std::numeric_limits<int>::max()) ||
@@ -113,12 +173,6 @@ bool SqliteFilePages::read(std::uint64_t offset, unsigned char* out, size_t size
         return false;
     return file_->pMethods->xRead(file_, out, static_cast<int>(size),
                                   static_cast<sqlite3_int64>(offset)) == SQLITE_OK;
-}
-
-std::uint64_t SqliteFilePages::size() const {
-    sqlite3_int64 s = 0;
-    if (file_->pMethods->xFileSize(file_, &s) != SQLITE_OK || s < 0) return 0;
-    return static_cast<std::uint64_t>(s);
 }
 
 bool BytePages::read(std::uint64_t offset, unsigned char* out, size_t size) const {
@@ -155,10 +209,12 @@ std::optional<FileLayout> readLayout(const PageSource& src) {
 std::optional<std::vector<LeafPage>> readLeaves(const PageSource& src, const FileLayout& layout,
                                                 std::uint32_t root) {
     std::vector<LeafPage> out;
-    Walk walk{
-        src, layout, std::vector<bool>(static_cast<size_t>(layout.pages) + 1, false), out, {}};
+    const int depth = leafDepthFrom(src, layout, root);
+    if (depth < 0) return std::nullopt;
+    Walk walk{src, layout, depth, std::vector<bool>(static_cast<size_t>(layout.pages) + 1, false),
+              out, {}};
     if (!walk.visit(root, 0, std::numeric_limits<std::int64_t>::min(),
-                    std::numeric_limits<std::int64_t>::max(), true, true))
+                    std::numeric_limits<std::int64_t>::max(), true))
         return std::nullopt;
     return out;
 }
@@ -168,12 +224,15 @@ LeafReader::LeafReader(const PageSource& pages, const FileLayout& layout)
 
 bool LeafReader::load(const LeafPage& leaf) {
     cells_.clear();
-    if (!readPage(pages_, layout_, leaf.page, page_)) return false;
-    const unsigned char* p = page_.data();
+    page_ = readPage(pages_, layout_, leaf.page, copy_);
+    if (!page_) return false;
+    const unsigned char* p = page_;
     const std::uint32_t usable = layout_.usable;
     const unsigned char* end = p + usable;
     if (p[0] != kLeafTable) return false;
     const std::uint32_t n = get2(p + 3);
+    // Only the root may be empty; SQLite takes any other empty page as damage.
+    if (n == 0 && !leaf.root) return false;
     if (8 + 2 * n > usable || n > (usable - 8) / 6) return false;
     const std::uint64_t maxLocal = usable - 35;
     const std::uint64_t minLocal = (usable - 12) * 32 / 255 - 23;
@@ -209,17 +268,18 @@ bool LeafReader::load(const LeafPage& leaf) {
 }
 
 bool LeafReader::gather(const Cell& c) {
-    payload_.assign(reinterpret_cast<const char*>(page_.data() + c.start), c.end - c.start);
+    payload_.assign(reinterpret_cast<const char*>(page_ + c.start), c.end - c.start);
     std::uint32_t next = c.overflow;
     const std::uint32_t room = layout_.usable - 4;
     // Each page carries `room` bytes: the chain's length follows from the size,
     // so a chain that loops ends all the same.
     while (payload_.size() < c.payload) {
-        if (!validPage(next, layout_) || !readPage(pages_, layout_, next, overflowPage_))
-            return false;
+        const unsigned char* o =
+            validPage(next, layout_) ? readPage(pages_, layout_, next, overflowCopy_) : nullptr;
+        if (!o) return false;
         const size_t take = std::min<std::uint64_t>(room, c.payload - payload_.size());
-        payload_.append(reinterpret_cast<const char*>(overflowPage_.data() + 4), take);
-        next = get4(overflowPage_.data());
+        payload_.append(reinterpret_cast<const char*>(o + 4), take);
+        next = get4(o);
     }
     return true;
 }
@@ -228,7 +288,7 @@ bool LeafReader::row(int cell, PageRow& out) {
     const Cell& c = cells_[static_cast<size_t>(cell)];
     const unsigned char* data;
     if (c.overflow == 0) {
-        data = page_.data() + c.start;
+        data = page_ + c.start;
     } else {
         if (!gather(c)) return false;
         data = reinterpret_cast<const unsigned char*>(payload_.data());
@@ -296,8 +356,9 @@ std::unique_ptr<HeldTable> HeldTable::open(const QString& connectString, const Q
     t->c_ = std::make_unique<Connection>(Connection::open(connectString));
     Connection& c = *t->c_;
     sqlite3* db = c.handle();
-    // Reads go through the file, not a mapping that would count as resident memory.
-    c.execute(QStringLiteral("PRAGMA mmap_size = 0"));
+    // The pages are read through SQLite's mapping of the file; the scan lets go
+    // of each range once read, so the mapping never stays resident.
+    c.execute(QStringLiteral("PRAGMA mmap_size = 2147418112"));
     c.execute(QStringLiteral("BEGIN"));
     // The first read takes the shared lock: no writer changes the file until the end.
     std::uint32_t root = 0;

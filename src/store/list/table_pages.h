@@ -21,18 +21,32 @@ class PageSource {
     // Exactly `size` bytes at `offset`; false on any failure or short read.
     virtual bool read(std::uint64_t offset, unsigned char* out, size_t size) const = 0;
     virtual std::uint64_t size() const = 0;
+    // The whole file in memory when it is mapped (size() bytes), else null.
+    virtual const unsigned char* bytes() const { return nullptr; }
+    // Lets go of the memory behind a range of the mapping already read: the
+    // scan's resident memory stays small. Any range may be dropped at any time:
+    // a later read finds the bytes again.
+    virtual void release(std::uint64_t /*offset*/, std::uint64_t /*size*/) const {}
 };
 
 // Reads through SQLite's own handle of the file, so no descriptor of ours is
 // ever closed on it (that would drop the process's locks).
 class SqliteFilePages : public PageSource {
   public:
-    explicit SqliteFilePages(sqlite3_file* file) : file_(file) {}
+    // With SQLite's mapping of the file when its connection has one.
+    explicit SqliteFilePages(sqlite3_file* file);
+    ~SqliteFilePages() override;
+    SqliteFilePages(const SqliteFilePages&) = delete;
+    SqliteFilePages& operator=(const SqliteFilePages&) = delete;
     bool read(std::uint64_t offset, unsigned char* out, size_t size) const override;
-    std::uint64_t size() const override;
+    std::uint64_t size() const override { return size_; }
+    const unsigned char* bytes() const override { return mapped_; }
+    void release(std::uint64_t offset, std::uint64_t size) const override;
 
   private:
     sqlite3_file* file_;
+    std::uint64_t size_ = 0;
+    const unsigned char* mapped_ = nullptr;
 };
 
 class BytePages : public PageSource {
@@ -57,6 +71,7 @@ struct LeafPage {
     std::int64_t above;  // every rowid is greater (unless `unbounded`)
     std::int64_t upTo;   // and at most this
     bool unbounded;
+    bool root;  // the only page that may be empty
 };
 
 // The leaves of a rowid table's b-tree, straight from its file, in rowid order.
@@ -86,8 +101,7 @@ class LeafReader {
     int cells() const { return static_cast<int>(cells_.size()); }
     std::int64_t rowid(int cell) const { return cells_[static_cast<size_t>(cell)].rowid; }
     // The bytes of the page and where a cell's stored part lies in them.
-    const unsigned char* page() const { return page_.data(); }
-    size_t pageSize() const { return page_.size(); }
+    const unsigned char* page() const { return page_; }
     std::uint32_t cellStart(int cell) const { return cells_[static_cast<size_t>(cell)].start; }
     std::uint32_t cellEnd(int cell) const { return cells_[static_cast<size_t>(cell)].end; }
     bool overflows(int cell) const { return cells_[static_cast<size_t>(cell)].overflow != 0; }
@@ -106,8 +120,9 @@ class LeafReader {
 
     const PageSource& pages_;
     FileLayout layout_;
-    std::vector<unsigned char> page_;
-    std::vector<unsigned char> overflowPage_;
+    const unsigned char* page_ = nullptr;  // in the mapping or in `copy_`
+    std::vector<unsigned char> copy_;
+    std::vector<unsigned char> overflowCopy_;
     std::vector<Cell> cells_;
     std::string payload_;
     char numbers_[3][24];
