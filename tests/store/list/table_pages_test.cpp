@@ -211,6 +211,27 @@ TEST_F(TablePagesTest, DamagedFilesAreRefusedOrReadAsSqliteReadsThem) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
         out.close();
+        // The scan seeks to its range through the interior pages' keys, as the
+        // statement does: both agree, or both fail. (On a damaged file the
+        // statements' answer may depend on how the range is cut in chunks.)
+        for (const int threads : {1, 2}) {
+            const ListCondition c =
+                extractionCondition(QStringLiteral("1"), {QString(), QStringLiteral("1")}, "");
+            std::optional<std::vector<std::int64_t>> statement, scan;
+            try {
+                Connection own = Connection::open(connectTo(file));
+                statement = scanStatements(own, connectTo(file), QStringLiteral("個人2"), c,
+                                           {300, 900}, threads);
+            } catch (const DbError&) {
+            }
+            try {
+                Connection own = Connection::open(connectTo(file));
+                scan = scanMatches(own, connectTo(file), QStringLiteral("個人2"), c, {300, 900},
+                                   threads);
+            } catch (const DbError&) {
+            }
+            ASSERT_EQ(scan, statement) << "trial " << trial << ", " << threads << " threads";
+        }
         const std::optional<std::vector<Row>> got = byPages(file);
         const std::optional<std::vector<Row>> expected = bySelect(file);
         if (!got) {
@@ -224,6 +245,38 @@ TEST_F(TablePagesTest, DamagedFilesAreRefusedOrReadAsSqliteReadsThem) {
     // The damage both passes unnoticed (outside the table) and is caught.
     EXPECT_GT(accepted, 0);
     EXPECT_GT(refused, 0);
+}
+
+// A key of the root lowered below its child's last rowid: the statement's seek
+// then passes that row by, and so must the scan, or refuse the file.
+TEST_F(TablePagesTest, AKeyBelowItsChildsRowsIsRefused) {
+    const QString file = QStringLiteral("key.db");
+    makeFile(file, {"key", 512, 0, 400, 1500});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    auto* root = reinterpret_cast<unsigned char*>(bytes.data()) + 512;  // page 2
+    ASSERT_EQ(root[0], 0x05);
+    const int at = root[12] << 8 | root[13];
+    unsigned char* key = root + at + 4;
+    ASSERT_TRUE(key[0] & 0x80 && !(key[1] & 0x80)) << "a two-byte key";
+    const std::int64_t old = (key[0] & 0x7F) << 7 | key[1];
+    key[1] = static_cast<unsigned char>(key[1] - 1);  // the last row of child 0 now lies above
+    ASSERT_NE(key[1], 0x7F);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+
+    Connection own = Connection::open(connectTo(file));
+    const ListCondition c =
+        extractionCondition(QStringLiteral("ｶﾞ"), {QString(), QStringLiteral("ｶﾞ")}, "");
+    const RowidRange range{old, old + 50};
+    const std::vector<std::int64_t> statement =
+        scanStatements(own, connectTo(file), QStringLiteral("個人2"), c, range, 1);
+    ASSERT_FALSE(statement.empty());
+    ASSERT_NE(statement.front(), old) << "the statement's seek passes the row by";
+    EXPECT_EQ(scanMatches(own, connectTo(file), QStringLiteral("個人2"), c, range, 1), statement);
+    EXPECT_FALSE(byPages(file));
 }
 
 TEST_F(TablePagesTest, FilesItDoesNotKnowAreLeftToTheStatement) {
