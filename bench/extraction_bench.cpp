@@ -156,13 +156,14 @@ void resetPeakMemory() {
         std::fclose(f);
     }
 }
-double peakMemoryMb() {
+double statusMb(const char* field) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     double kb = 0;
+    const size_t n = std::strlen(field);
     while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+        if (std::strncmp(line, field, n) == 0 && std::sscanf(line + n, "%lf", &kb) == 1) break;
     std::fclose(f);
     return kb / 1024;
 }
@@ -336,17 +337,18 @@ int main(int argc, char** argv) {
     // a busy machine weighs on all three alike.
     const auto row = [&](const std::string& what, const QStringList& words, bool any) {
         const adr::ListCondition c = conditionOf(words, any);
-        std::vector<double> program, like, grep, cpu, rss;
+        std::vector<double> program, like, grep, cpu, rss, before;
         long hits = 0, likeHits = 0;
         for (int r = 0; r < runs; ++r) {
             list.refresh({});
             resetPeakMemory();
+            before.push_back(statusMb("VmRSS:"));
             const double cpu0 = cpuMs();
             const auto start = Clock::now();
             list.refresh(c);
             program.push_back(msSince(start));
             cpu.push_back(cpuMs() - cpu0);
-            rss.push_back(peakMemoryMb());
+            rss.push_back(statusMb("VmHWM:"));
             hits = list.size();
             if (floors) {
                 like.push_back(likeFloor(adr::DB_FILE, words, any, likeHits));
@@ -363,9 +365,9 @@ int main(int argc, char** argv) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.2f%%",
                       100.0 * static_cast<double>(hits) / static_cast<double>(rows));
-        std::printf("%-26s %7s %8ld %9.1fms %9.1fms %6.2f %9.1fms %8.0fms %7.0fMB %s%s\n",
+        std::printf("%-26s %7s %8ld %9.1fms %9.1fms %6.2f %9.1fms %8.0fms %5.0f>%3.0fMB %s%s\n",
                     what.c_str(), rate, hits, p, l, ratio, floors ? stats(grep).median : 0,
-                    stats(cpu).median, stats(rss).median,
+                    stats(cpu).median, stats(before).median, stats(rss).median,
                     !floors        ? ""
                     : ratio <= 0.5 ? "ok <=0.5"
                                    : "MISS >0.5",
@@ -388,7 +390,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::printf("%-26s %7s %8s %11s %11s %6s %11s %10s %9s\n", "word", "hits", "rows", "program",
-                "LIKE", "ratio", "grep -c", "cpu", "peak RSS");
+                "LIKE", "ratio", "grep -c", "cpu", "RSS>peak");
     for (const QString& w : {QStringLiteral("kq"), QStringLiteral("user1"), QStringLiteral("港区")})
         row(w.toStdString(), {w}, false);
     row("kq|user1|港区", {QStringLiteral("kq"), QStringLiteral("user1"), QStringLiteral("港区")},

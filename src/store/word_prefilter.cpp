@@ -80,13 +80,18 @@ std::string WordPrefilter::patternFor(const std::string& utf8Word) {
     }
     std::string pattern;
     for (size_t i = bestAt; i < bestAt + std::min(bestLength, kMaxStretch); ++i) {
-        pattern += "(?:";
-        bool first = true;
+        // Single bytes go in one class, which the search handles as one literal.
+        std::string ascii, others;
         for (const char32_t s : foldSources(folded[i])) {
-            if (!first) pattern += '|';
-            first = false;
-            appendUtf8Escaped(s, pattern);
+            if (s < 0x80) {
+                appendUtf8Escaped(s, ascii);
+            } else {
+                others += '|';
+                appendUtf8Escaped(s, others);
+            }
         }
+        pattern += "(?:";
+        pattern += ascii.empty() ? others.substr(1) : "[" + ascii + "]" + others;
         pattern += ')';
     }
     return pattern;
