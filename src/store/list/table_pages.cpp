@@ -348,6 +348,8 @@ bool LeafReader::row(int cell, PageRow& out) {
 HeldTable::HeldTable() = default;
 
 HeldTable::~HeldTable() {
+    // The mapping is handed back while the transaction still holds the file.
+    pages_.reset();
     if (c_ && c_->isOpen()) sqlite3_exec(c_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
