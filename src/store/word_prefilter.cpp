@@ -13,6 +13,7 @@ namespace {
 
 // Longer stretches narrow no further but make the search slower to build.
 constexpr size_t kMaxStretch = 8;
+constexpr size_t kMaxWords = 8;
 // An AND row must show a hit of each of this many words at most.
 constexpr size_t kMaxBits = 64;
 
@@ -99,7 +100,9 @@ std::string WordPrefilter::patternFor(const std::string& utf8Word) {
 
 std::unique_ptr<WordPrefilter> WordPrefilter::make(const std::vector<std::string>& utf8Words,
                                                    bool anyWord) {
-    if (hs_valid_platform() != HS_SUCCESS) return nullptr;
+    // Building the search for many words costs more than it saves (over a
+    // second for 200); the matcher's shared walk serves them better.
+    if (utf8Words.size() > kMaxWords || hs_valid_platform() != HS_SUCCESS) return nullptr;
     std::vector<std::string> patterns;
     std::vector<unsigned int> ids;
     for (const std::string& w : utf8Words) {

@@ -14,7 +14,8 @@ namespace adr {
 class WordPrefilter {
   public:
     // Null when the words cannot narrow the rows (an OR with a word it cannot
-    // spell out, only empty words) or the processor lacks what the search needs.
+    // spell out, only empty words), when there are more than a few of them, or
+    // when the processor lacks what the search needs.
     static std::unique_ptr<WordPrefilter> make(const std::vector<std::string>& utf8Words,
                                                bool anyWord);
     ~WordPrefilter();

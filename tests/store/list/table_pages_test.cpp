@@ -352,9 +352,17 @@ TEST_F(TablePagesTest, ThePageScanFindsWhatTheStatementScanFinds) {
     ASSERT_TRUE(byPages(file));
     Connection own = Connection::open(connectTo(file));
     const std::vector<std::pair<QStringList, bool>> conditions = {
-        {{"user1"}, false},      {{"港区"}, false},       {{"がく"}, true},
-        {{"ﾒﾓ", "MEMO"}, false}, {{"ｶﾞ", "user2"}, true}, {{"-5"}, false},
-        {{"b"}, false},          {{"1", "x"}, true},      {{"memo。港"}, false},
+        {{"user1"}, false},
+        {{"港区"}, false},
+        {{"がく"}, true},
+        {{"ﾒﾓ", "MEMO"}, false},
+        {{"ｶﾞ", "user2"}, true},
+        {{"-5"}, false},
+        {{"b"}, false},
+        {{"1", "x"}, true},
+        {{"memo。港"}, false},
+        // More words than the first pass takes: the matcher alone.
+        {{"名12", "名3ｶ", "ＵＳＥＲ5", "-1", "-2", "-3", "-4", "-5", "-6", "ｶﾞｸ1", "x"}, true},
     };
     for (const auto& [words, any] : conditions) {
         QStringList terms{QString()};
