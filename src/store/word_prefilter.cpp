@@ -1,6 +1,8 @@
 #include "store/word_prefilter.h"
 
+#ifdef ADR_HAVE_HYPERSCAN
 #include <hs/hs.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -46,11 +48,14 @@ void appendUtf8Escaped(char32_t c, std::string& out) {
     }
 }
 
+#ifdef ADR_HAVE_HYPERSCAN
 int onMatch(unsigned int id, unsigned long long /*from*/, unsigned long long to,
             unsigned int /*flags*/, void* context) {
     static_cast<std::vector<std::uint64_t>*>(context)->push_back(to << 8 | id);
     return 0;
 }
+
+#endif
 
 }  // namespace
 
@@ -97,6 +102,10 @@ std::string WordPrefilter::patternFor(const std::string& utf8Word) {
     }
     return pattern;
 }
+
+#ifdef ADR_HAVE_HYPERSCAN
+
+bool WordPrefilter::available() { return hs_valid_platform() == HS_SUCCESS; }
 
 std::unique_ptr<WordPrefilter> WordPrefilter::make(const std::vector<std::string>& utf8Words,
                                                    bool anyWord) {
@@ -180,5 +189,28 @@ void WordPrefilter::Scanner::mark(const std::vector<std::pair<std::uint32_t, std
     for (size_t i = 0; i < spans.size(); ++i)
         keep[i] = filter_.any_ ? seen_[i] != 0 : (seen_[i] & filter_.all_) == filter_.all_;
 }
+
+#else
+
+bool WordPrefilter::available() { return false; }
+
+std::unique_ptr<WordPrefilter> WordPrefilter::make(const std::vector<std::string>&, bool) {
+    return nullptr;
+}
+
+WordPrefilter::~WordPrefilter() = default;
+
+WordPrefilter::Scanner::Scanner(const WordPrefilter& filter) : filter_(filter) {}
+
+WordPrefilter::Scanner::~Scanner() = default;
+
+bool WordPrefilter::Scanner::scan(const unsigned char*, size_t) { return false; }
+
+void WordPrefilter::Scanner::mark(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans,
+                                  std::vector<bool>& keep) {
+    keep.assign(spans.size(), true);
+}
+
+#endif
 
 }  // namespace adr

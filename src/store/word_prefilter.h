@@ -22,6 +22,9 @@ class WordPrefilter {
     WordPrefilter(const WordPrefilter&) = delete;
     WordPrefilter& operator=(const WordPrefilter&) = delete;
 
+    // Whether this build and this processor have the search at all.
+    static bool available();
+
     // The regular expression a word is searched with, empty when it has none
     // (for the tests).
     static std::string patternFor(const std::string& utf8Word);

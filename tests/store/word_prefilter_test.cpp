@@ -32,6 +32,7 @@ std::vector<bool> kept(WordPrefilter& filter, const std::vector<std::vector<std:
 }
 
 TEST(WordPrefilter, FindsEverySpellingOfTheWord) {
+    if (!WordPrefilter::available()) GTEST_SKIP() << "built without the multi-pattern search";
     struct Case {
         const char* word;
         std::vector<const char*> found;
@@ -58,6 +59,7 @@ TEST(WordPrefilter, FindsEverySpellingOfTheWord) {
 }
 
 TEST(WordPrefilter, AndNeedsEveryWordOrAny) {
+    if (!WordPrefilter::available()) GTEST_SKIP() << "built without the multi-pattern search";
     const std::vector<std::vector<std::string>> rows = {
         {"港区", "kq"}, {"港区", ""}, {"", "KQ"}, {"none", "at all"}};
     const auto both = WordPrefilter::make({"港区", "kq"}, false);
@@ -68,6 +70,7 @@ TEST(WordPrefilter, AndNeedsEveryWordOrAny) {
 }
 
 TEST(WordPrefilter, NoFilterWhereAWordCouldMatchAnyRow) {
+    if (!WordPrefilter::available()) GTEST_SKIP() << "built without the multi-pattern search";
     struct Case {
         const char* what;
         std::vector<std::string> words;
@@ -100,6 +103,7 @@ TEST(WordPrefilter, OnlySoundMarksComeSecondInAFolding) {
 // Over rows of characters that fold into each other, every row the matcher
 // takes is kept.
 TEST(WordPrefilter, NeverDropsARowTheMatcherTakes) {
+    if (!WordPrefilter::available()) GTEST_SKIP() << "built without the multi-pattern search";
     const std::u32string alphabet =
         U"aAｓＳſ1１ -あアｱぁァｧかカｶがガﾞﾟ゛\u3099はぱﾊﾟ港区東京%😀é\uFFFD";
     RandomText rng(alphabet, 4242);
