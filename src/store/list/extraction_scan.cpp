@@ -239,14 +239,20 @@ std::optional<std::vector<std::int64_t>> scanPages(Connection& own, const QStrin
     std::atomic<size_t> next{0};
     std::atomic<bool> refused{false};
     const auto work = [&] {
-        WordMatch match(prototype);
-        std::optional<WordPrefilter::Scanner> scanner;
-        if (prefilter) scanner.emplace(*prefilter);
-        for (size_t k; !refused && (k = next++) < pieces;) {
-            const size_t from = leaves * k / pieces, to = leaves * (k + 1) / pieces;
-            if (!scanLeaves(*held, from, to, range, match, scanner ? &*scanner : nullptr, found[k]))
-                refused = true;
-            releaseLeaves(*held, from, to);
+        // Whatever goes wrong here, the statements then say it properly.
+        try {
+            WordMatch match(prototype);
+            std::optional<WordPrefilter::Scanner> scanner;
+            if (prefilter) scanner.emplace(*prefilter);
+            for (size_t k; !refused && (k = next++) < pieces;) {
+                const size_t from = leaves * k / pieces, to = leaves * (k + 1) / pieces;
+                if (!scanLeaves(*held, from, to, range, match, scanner ? &*scanner : nullptr,
+                                found[k]))
+                    refused = true;
+                releaseLeaves(*held, from, to);
+            }
+        } catch (...) {
+            refused = true;
         }
     };
     const int count = std::min(threads, static_cast<int>(pieces));
