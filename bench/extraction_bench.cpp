@@ -1,8 +1,9 @@
-// The extraction at one size: words of known hit rates (about 0.1 %, 1 % and
-// 10 % of the rows; kanji, kana and Latin), and 30, 100 and 200 words joined
-// by |, each beside its floors: the same scan as a plain SQLite statement
-// (instr over the three columns) on the same number of threads, and memchr
-// over the whole file on those threads.
+// The extraction at one size: words of known hit rates (about 0.1 %, 2 % and
+// 10 % of the rows; kanji, kana and Latin) and ORs of three, each beside
+// SQLite's own LIKE over the same three columns on one thread and grep -c -F
+// over the file, measured in interleaved rounds; with --many, 30, 100 and 200
+// words joined by | beside the plain statement (instr) on as many threads.
+// Every count is checked against the statement scan with the same matcher.
 //
 //   extraction_bench --rows N [--runs R] [--data DIR] [--many]
 //
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -96,6 +98,74 @@ double sqliteFloor(const QString& file, const QStringList& words, bool any, adr:
     for (std::thread& th : pool) th.join();
     hits = found;
     return msSince(t);
+}
+
+// SQLite's own LIKE over the three columns, one thread: the stock engine's
+// plain comparison (ASCII case only), no folding.
+double likeFloor(const QString& file, const QStringList& words, bool any, long& hits) {
+    QStringList groups;
+    for (qsizetype i = 1; i <= words.size(); ++i)
+        groups << QStringLiteral(
+                      "(名前 LIKE ?%1 ESCAPE '\\' OR 電話 LIKE ?%1 ESCAPE '\\' OR "
+                      "内容 LIKE ?%1 ESCAPE '\\')")
+                      .arg(i);
+    const QByteArray sql =
+        QStringLiteral("SELECT count(*) FROM \"個人2\" WHERE %1 ;")
+            .arg(groups.join(any ? QStringLiteral(" OR ") : QStringLiteral(" AND ")))
+            .toUtf8();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+          db, "open");
+    sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), db, "prepare");
+    std::vector<QByteArray> patterns;
+    for (QString w : words) {
+        w.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        patterns.push_back((QLatin1Char('%') + w + QLatin1Char('%')).toUtf8());
+    }
+    for (size_t i = 0; i < patterns.size(); ++i)
+        sqlite3_bind_text(s, static_cast<int>(i) + 1, patterns[i].constData(), -1, SQLITE_STATIC);
+    const auto t = Clock::now();
+    check(sqlite3_step(s) == SQLITE_ROW ? SQLITE_OK : SQLITE_ERROR, db, "step");
+    const double elapsed = msSince(t);
+    hits = static_cast<long>(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return elapsed;
+}
+
+// grep -c -F over the whole file: how fast its bytes can be searched at all.
+double grepFloor(const QString& file, const QStringList& words) {
+    QStringList args{QStringLiteral("-c"), QStringLiteral("-F")};
+    for (const QString& w : words) args << QStringLiteral("-e") << w;
+    args << file;
+    QProcess grep;
+    const auto t = Clock::now();
+    grep.start(QStringLiteral("grep"), args);
+    grep.waitForFinished(-1);
+    return msSince(t);
+}
+
+// The highest resident memory since the last reset, in MB.
+void resetPeakMemory() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+double statusMb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && std::sscanf(line + n, "%lf", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024;
 }
 
 // memchr over the file's bytes, already in memory, on `threads` threads.
@@ -227,6 +297,8 @@ int main(int argc, char** argv) {
     std::vector<double> mc;
     for (int r = 0; r < runs; ++r) mc.push_back(bytes->memchrAll(threads));
     const double memFloor = stats(mc).median;
+    // Its mapping would count in the resident memory of every extraction.
+    if (!many && only.isEmpty()) bytes.reset();
 
     adr::PersonList list(adr::DB_CONNECT, adr::PERSON_TABLE);
     list.refresh({});
@@ -261,31 +333,75 @@ int main(int argc, char** argv) {
             std::printf("  (instr finds %ld rows: it does not fold)\n", sqliteHits);
     };
 
+    // The table: each word's rounds interleave the program, LIKE and grep, so
+    // a busy machine weighs on all three alike.
+    const auto row = [&](const std::string& what, const QStringList& words, bool any) {
+        const adr::ListCondition c = conditionOf(words, any);
+        std::vector<double> program, like, grep, cpu, rss, before;
+        long hits = 0, likeHits = 0;
+        for (int r = 0; r < runs; ++r) {
+            list.refresh({});
+            resetPeakMemory();
+            before.push_back(statusMb("VmRSS:"));
+            const double cpu0 = cpuMs();
+            const auto start = Clock::now();
+            list.refresh(c);
+            program.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpu0);
+            rss.push_back(statusMb("VmHWM:"));
+            hits = list.size();
+            if (floors) {
+                like.push_back(likeFloor(adr::DB_FILE, words, any, likeHits));
+                grep.push_back(grepFloor(adr::DB_FILE, words));
+            }
+        }
+        // Today's matcher through statements only: the counts must not change.
+        adr::Connection own = adr::Connection::open(adr::DB_CONNECT);
+        const auto byStatements = static_cast<long>(
+            adr::scanStatements(own, adr::DB_CONNECT, adr::PERSON_TABLE, c, range, threads).size());
+        const double p = stats(program).median;
+        const double l = floors ? stats(like).median : 0;
+        const double ratio = l > 0 ? p / l : 0;
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.2f%%",
+                      100.0 * static_cast<double>(hits) / static_cast<double>(rows));
+        std::printf("%-26s %7s %8ld %9.1fms %9.1fms %6.2f %9.1fms %8.0fms %5.0f>%3.0fMB %s%s\n",
+                    what.c_str(), rate, hits, p, l, ratio, floors ? stats(grep).median : 0,
+                    stats(cpu).median, stats(before).median, stats(rss).median,
+                    !floors        ? ""
+                    : ratio <= 0.5 ? "ok <=0.5"
+                                   : "MISS >0.5",
+                    byStatements != hits ? "  COUNT CHANGED" : "");
+        if (floors && likeHits != hits)
+            std::printf("  (LIKE finds %ld rows: it folds ASCII case only)\n", likeHits);
+        std::fflush(stdout);
+    };
+
     const std::vector<Probe> probes = {
         {"0.1%", "kanji", QStringLiteral("藤太")}, {"0.1%", "kana", QStringLiteral("ヌネ")},
-        {"0.1%", "latin", QStringLiteral("kq")},   {"1%", "kanji", QStringLiteral("花子")},
-        {"1%", "kana", QStringLiteral("・ヌ")},    {"1%", "latin", QStringLiteral("smith")},
+        {"0.1%", "latin", QStringLiteral("kq")},   {"2%", "kanji", QStringLiteral("由美")},
+        {"1%", "kana", QStringLiteral("さくら")},  {"2%", "latin", QStringLiteral("user2")},
         {"10%", "kanji", QStringLiteral("港区")},  {"10%", "kana", QStringLiteral("みなとみらい")},
-        {"10%", "latin", QStringLiteral("son")},
+        {"10%", "kana", QStringLiteral("ﾇ")},      {"10%", "latin", QStringLiteral("on")},
     };
-    // One word: 300 ms on two cores, 100 ms on every core of the machine.
-    const double oneWordTarget = usableProcessors() > 2 ? 100 : 300;
-    printHeader();
     if (!only.isEmpty()) {
+        printHeader();
         measure(only.toStdString(), only.split(QLatin1Char('|')), true, runs, 300);
         return 0;
     }
+    std::printf("%-26s %7s %8s %11s %11s %6s %11s %10s %9s\n", "word", "hits", "rows", "program",
+                "LIKE", "ratio", "grep -c", "cpu", "RSS>peak");
+    for (const QString& w : {QStringLiteral("kq"), QStringLiteral("user1"), QStringLiteral("港区")})
+        row(w.toStdString(), {w}, false);
+    row("kq|user1|港区", {QStringLiteral("kq"), QStringLiteral("user1"), QStringLiteral("港区")},
+        true);
     for (const Probe& p : probes)
-        measure(std::string(p.level) + " " + p.kind + " " + p.word.toStdString(), {p.word}, false,
-                runs, oneWordTarget);
-    const QStringList three[] = {
-        {QStringLiteral("藤太"), QStringLiteral("ﾇﾈ"), QStringLiteral("SMITH")},
-        {QStringLiteral("花子"), QStringLiteral("みなとみらい"), QStringLiteral("kq")},
-    };
-    for (const QStringList& w : three)
-        measure("3 words " + w.join(QLatin1Char('|')).toStdString(), w, true, runs, 300);
+        row(std::string(p.level) + " " + p.kind + " " + p.word.toStdString(), {p.word}, false);
+    row("藤太|ﾇﾈ|SMITH", {QStringLiteral("藤太"), QStringLiteral("ﾇﾈ"), QStringLiteral("SMITH")},
+        true);
 
     if (many) {
+        printHeader();
         // Names of random entries: each finds about one row, in every script.
         std::mt19937_64 rng(5);
         for (const int n : {30, 100, 200}) {

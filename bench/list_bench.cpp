@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -396,12 +397,32 @@ struct ChildStart {
     double ms = -1, rss = 0, restMs = 0, rssFull = 0;
 };
 
-// A fresh process that starts the program once and reports.
-ChildStart startChild(long rows, const QString& dataDir) {
+// The floor of a start: a bare Qt window with a 20-row table of Japanese
+// texts, process start to its first paint.
+int bareOnly(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTableWidget table(20, 3);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 3; ++c)
+            table.setItem(
+                r, c,
+                new QTableWidgetItem(QStringLiteral("山田太郎%1 03-1234-5678").arg(r * 3 + c)));
+    table.resize(800, 600);
+    table.show();
+    table.viewport()->repaint();
+    QApplication::processEvents();
+    std::printf("START %.3f %.2f 0 0\n", msSinceProcessStart(), residentMb());
+    std::fflush(stdout);
+    return 0;
+}
+
+// A fresh process that starts the program once (or the bare window) and reports.
+ChildStart startChild(long rows, const QString& dataDir, bool bare = false) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
     p.setArguments({QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--data"),
-                    dataDir, QStringLiteral("--start-only")});
+                    dataDir,
+                    bare ? QStringLiteral("--bare-only") : QStringLiteral("--start-only")});
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setProcessEnvironment(startedNow());
     p.start();
@@ -429,8 +450,9 @@ void runSize(long rows, int runs, const QString& dataDir) {
     dropFromPageCache(file);
     const ChildStart cold = startChild(rows, dataDir);
     readIntoPageCache(file);
-    std::vector<double> fresh, freshRss, freshRest, freshRssFull;
+    std::vector<double> fresh, freshRss, freshRest, freshRssFull, bare;
     for (int r = 0; r < runs; ++r) {
+        bare.push_back(startChild(rows, dataDir, true).ms);
         const ChildStart c = startChild(rows, dataDir);
         fresh.push_back(c.ms);
         freshRss.push_back(c.rss);
@@ -465,7 +487,9 @@ void runSize(long rows, int runs, const QString& dataDir) {
     std::vector<std::int64_t> list;
     std::vector<double> floorStart;
     for (int r = 0; r < runs; ++r) floorStart.push_back(floor.startUp(list, visible));
-    table.push_back({"start, process start to painted grid", stats(fresh), -1, 200});
+    // The floor beside the start is the bare window's.
+    table.push_back({"start, process start to painted grid", stats(fresh), stats(bare).p95, 200});
+    table.push_back({"  bare Qt window with a 20-row table", stats(bare), -1, -1});
     table.push_back({"  data file not in the page cache (1 run)", {cold.ms, cold.ms}, -1, -1});
     table.push_back({"  first start in a process, from main()", {first, first}, -1, -1});
     table.push_back(
@@ -574,6 +598,8 @@ void runSize(long rows, int runs, const QString& dataDir) {
                      -1,
                      "MB"});
     printTable(rows, fileMb, table);
+    std::printf("start beside the bare window: %.2fx (median over median; target <= 1.8x)\n",
+                stats(fresh).median / stats(bare).median);
     std::printf(
         "(%d start-ups of each kind, 160 typed characters and 80 backspaces per size, %zu + %zu "
         "extractions; rows on view %d; floors: a start = the same statements on the C API; a "
@@ -587,6 +613,8 @@ void runSize(long rows, int runs, const QString& dataDir) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--bare-only") return bareOnly(argc, argv);
     QApplication app(argc, argv);
     QApplication::setFont(adr::defaultScreenFont());
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The speed table at 10,000, 100,000 and 1,000,000 entries, pinned to two cores
 # (taskset -c 0,1) and on every core: start-up, keystrokes, memory, extraction
-# and take-over. Every size and every timed start runs in a fresh process.
+# and take-over. Every size and every timed start runs in a fresh process. Each
+# extraction is printed beside SQLite's LIKE on one thread and grep -c -F over
+# the file, with its count checked against the statement scan.
 #
 # Usage: bench/run_all.sh [build-dir] [sizes]
 #   CORES="0,1"        the pinned pair (default 0,1)

@@ -16,6 +16,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file             # the package
   khard python3-vobject                                  # the exported cards in other programs
   lintian                                                # the package's checks
+  libhyperscan-dev                                       # the extraction's multi-pattern search
 )
 missing=()
 for p in "${packages[@]}"; do

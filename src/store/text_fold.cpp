@@ -3,8 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace adr {
 
@@ -104,6 +107,37 @@ inline char32_t* put(char32_t cp, char32_t* out, const FoldTable& t) {
     return out;
 }
 
+// For every code point, the code points whose folding starts with it.
+class Spellings {
+  public:
+    Spellings() {
+        std::vector<std::pair<char32_t, char32_t>> pairs;  // (first folded, source)
+        pairs.reserve(0x10000 + 64);
+        for (char32_t c = 0; c < 0x10000; ++c) pairs.emplace_back(foldedFirst(c), c);
+        // Beyond the BMP only plane 1 holds letters with case.
+        for (char32_t c = 0x10000; c < 0x20000; ++c) {
+            const char32_t f = foldedFirst(c);
+            if (f != c) pairs.emplace_back(f, c);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs_ = std::move(pairs);
+    }
+
+    // Sources of `c`; a code point beyond the BMP that nothing else folds to has only itself.
+    std::vector<char32_t> of(char32_t c) const {
+        std::vector<char32_t> out;
+        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(c, char32_t{0}));
+        for (; it != pairs_.end() && it->first == c; ++it) out.push_back(it->second);
+        if (c >= 0x10000 && foldedFirst(c) == c &&
+            std::find(out.begin(), out.end(), c) == out.end())
+            out.push_back(c);
+        return out;
+    }
+
+  private:
+    std::vector<std::pair<char32_t, char32_t>> pairs_;
+};
+
 }  // namespace
 
 size_t foldUtf8Into(std::string_view s, char32_t* out) {
@@ -128,6 +162,11 @@ char32_t foldedFirst(char32_t c) {
 
 bool foldsToItselfAlone(char32_t c) {
     return c < 0x10000 && table().entry[c] == static_cast<std::uint32_t>(c);
+}
+
+std::vector<char32_t> foldSources(char32_t c) {
+    static const Spellings s;
+    return s.of(c);
 }
 
 std::u32string foldText(QStringView text) {

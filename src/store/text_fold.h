@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace adr {
 
@@ -17,6 +18,9 @@ void foldUtf8(std::string_view utf8, std::u32string& out);
 size_t foldUtf8Into(std::string_view utf8, char32_t* out);
 // The first code point `c` folds to; a second one, when there is one, is a sound mark.
 char32_t foldedFirst(char32_t c);
+// The code points whose folding starts with `c` (itself among them when it folds
+// to itself).
+std::vector<char32_t> foldSources(char32_t c);
 // True when `c` folds to itself and to nothing more.
 bool foldsToItselfAlone(char32_t c);
 

@@ -18,42 +18,6 @@ constexpr size_t kFewWords = 8;
 // A character with more spellings than this makes no useful clue.
 constexpr size_t kMaxClues = 16;
 
-// For every code point, the code points whose folding starts with it.
-class Spellings {
-  public:
-    Spellings() {
-        std::vector<std::pair<char32_t, char32_t>> pairs;  // (first folded, source)
-        pairs.reserve(0x10000 + 64);
-        for (char32_t c = 0; c < 0x10000; ++c) pairs.emplace_back(foldedFirst(c), c);
-        // Beyond the BMP only plane 1 holds letters with case.
-        for (char32_t c = 0x10000; c < 0x20000; ++c) {
-            const char32_t f = foldedFirst(c);
-            if (f != c) pairs.emplace_back(f, c);
-        }
-        std::sort(pairs.begin(), pairs.end());
-        pairs_ = std::move(pairs);
-    }
-
-    // Sources of `c`; a code point beyond the BMP that nothing else folds to has only itself.
-    std::vector<char32_t> of(char32_t c) const {
-        std::vector<char32_t> out;
-        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(c, char32_t{0}));
-        for (; it != pairs_.end() && it->first == c; ++it) out.push_back(it->second);
-        if (c >= 0x10000 && foldedFirst(c) == c &&
-            std::find(out.begin(), out.end(), c) == out.end())
-            out.push_back(c);
-        return out;
-    }
-
-  private:
-    std::vector<std::pair<char32_t, char32_t>> pairs_;
-};
-
-const Spellings& spellings() {
-    static const Spellings s;
-    return s;
-}
-
 std::string utf8Of(char32_t c) {
     std::string s;
     if (c < 0x80) {
@@ -91,7 +55,7 @@ bool isLiteral(std::string_view word) {
     std::string again;
     for (const char32_t c : cps) {
         if (c == 0xFFFD || isSoundMark(c) || !foldsToItselfAlone(c)) return false;
-        const std::vector<char32_t> from = spellings().of(c);
+        const std::vector<char32_t> from = foldSources(c);
         if (from.size() != 1 || from[0] != c) return false;
         again += utf8Of(c);
     }
@@ -121,7 +85,7 @@ std::vector<std::vector<std::string>> cluesFor(const std::u32string& folded) {
         if (std::any_of(candidates.begin(), candidates.end(),
                         [c](const Candidate& k) { return k.c == c; }))
             continue;
-        std::vector<char32_t> from = spellings().of(c);
+        std::vector<char32_t> from = foldSources(c);
         if (from.empty() || from.size() > kMaxClues) continue;
         const bool ascii =
             std::any_of(from.begin(), from.end(), [](char32_t s) { return s < 0x80; });

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,9 +14,11 @@
 #include "base/processors.h"
 #include "store/connection.h"
 #include "store/db_error.h"
+#include "store/list/table_pages.h"
 #include "store/prepared_statement.h"
 #include "store/schema.h"
 #include "store/word_match.h"
+#include "store/word_prefilter.h"
 
 namespace adr {
 
@@ -24,6 +27,7 @@ namespace {
 constexpr std::int64_t kRowsPerThread = 25000;
 constexpr int kMaxThreads = 32;
 constexpr int kChunksPerThread = 4;
+constexpr size_t kLeavesPerChunk = 1024;
 
 constexpr const char* kMatchType = "adr-word-match";
 
@@ -138,6 +142,137 @@ std::vector<RowidRange> cut(RowidRange range, int pieces) {
     return chunks;
 }
 
+// The rows of leaves [from, to) in `range` that match: false when a page or a
+// record is not understood. Every row in range is decoded, as the statement
+// would, so a damaged record is never passed over unseen.
+bool scanLeaves(const HeldTable& held, size_t from, size_t to, RowidRange range, WordMatch& match,
+                WordPrefilter::Scanner* prefilter, std::vector<std::int64_t>& out) {
+    LeafReader reader(held.pages(), held.layout());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    std::vector<int> order;
+    std::vector<bool> keep;
+    std::vector<bool> candidate;
+    PageRow row;
+    const FileLayout& layout = held.layout();
+    for (size_t leaf = from; leaf < to; ++leaf) {
+        // The search streams through the page first, so the cells are in the
+        // cache when they are parsed.
+        bool searched = false;
+        if (prefilter) {
+            const std::uint64_t offset =
+                static_cast<std::uint64_t>(held.leaves()[leaf].page - 1) * layout.pageSize;
+            const unsigned char* all = held.pages().bytes();
+            if (all && offset + layout.pageSize <= held.pages().size())
+                searched = prefilter->scan(all + offset, layout.usable);
+        }
+        if (!reader.load(held.leaves()[leaf])) return false;
+        const int n = reader.cells();
+        if (n == 0 || reader.rowid(n - 1) < range.first || reader.rowid(0) > range.last) continue;
+        candidate.assign(static_cast<size_t>(n), true);
+        if (prefilter && (searched || prefilter->scan(reader.page(), layout.usable))) {
+            // The hits are placed by the cells' order in the page.
+            order.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b) { return reader.cellStart(a) < reader.cellStart(b); });
+            spans.clear();
+            for (const int i : order) spans.emplace_back(reader.cellStart(i), reader.cellEnd(i));
+            prefilter->mark(spans, keep);
+            for (size_t k = 0; k < order.size(); ++k)
+                candidate[static_cast<size_t>(order[k])] = keep[k] || reader.overflows(order[k]);
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t rowid = reader.rowid(i);
+            if (rowid < range.first || rowid > range.last) continue;
+            if (!reader.row(i, row)) return false;
+            // A number's text was not there for the first pass to see.
+            if ((candidate[static_cast<size_t>(i)] || row.fromNumbers) &&
+                match.matchesRow(row.columns, 3))
+                out.push_back(rowid);
+        }
+    }
+    return true;
+}
+
+void releaseLeaves(const HeldTable& held, size_t from, size_t to) {
+    if (from >= to) return;
+    std::uint32_t low = held.leaves()[from].page, high = low;
+    for (size_t i = from; i < to; ++i) {
+        low = std::min(low, held.leaves()[i].page);
+        high = std::max(high, held.leaves()[i].page);
+    }
+    // Leaves lie mostly in order in the file; a stray one far off only widens
+    // the range, which is always safe to drop.
+    const std::uint64_t size = held.layout().pageSize;
+    held.pages().release((low - 1) * size, (high - low + 1) * size);
+}
+
+// The scan over the table's pages, without the statement engine; empty when
+// the file is not one the page reader understands.
+std::optional<std::vector<std::int64_t>> scanPages(Connection& own, const QString& connectString,
+                                                   const QString& table,
+                                                   const ListCondition& condition, RowidRange range,
+                                                   int threads) {
+    // Changes of our own not yet committed are seen only through our connection.
+    if (own.inTransaction()) return std::nullopt;
+    std::unique_ptr<HeldTable> held;
+    try {
+        held = HeldTable::open(connectString, table);
+    } catch (const DbError& e) {
+        // Waiting again on the statement path would only double the wait.
+        if ((e.code() & 0xFF) == SQLITE_BUSY || (e.code() & 0xFF) == SQLITE_LOCKED) throw;
+        return std::nullopt;
+    }
+    if (!held) return std::nullopt;
+    std::vector<std::string> words;
+    for (const QString& w : condition.words) words.push_back(w.toStdString());
+    const std::unique_ptr<WordPrefilter> prefilter = WordPrefilter::make(words, condition.anyWord);
+    const WordMatch prototype(words, condition.anyWord);
+
+    const size_t leaves = held->leaves().size();
+    if (!held->sharedReads()) threads = 1;
+    // Chunks of a few MB: the mapping behind each is let go once it is read.
+    const size_t pieces =
+        std::min(leaves, std::max(static_cast<size_t>(std::max(1, threads * kChunksPerThread)),
+                                  leaves / kLeavesPerChunk));
+    std::vector<std::vector<std::int64_t>> found(std::max<size_t>(pieces, 1));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> refused{false};
+    const auto work = [&] {
+        // Whatever goes wrong here, the statements then say it properly.
+        try {
+            WordMatch match(prototype);
+            std::optional<WordPrefilter::Scanner> scanner;
+            if (prefilter) scanner.emplace(*prefilter);
+            for (size_t k; !refused && (k = next++) < pieces;) {
+                const size_t from = leaves * k / pieces, to = leaves * (k + 1) / pieces;
+                if (!scanLeaves(*held, from, to, range, match, scanner ? &*scanner : nullptr,
+                                found[k]))
+                    refused = true;
+                releaseLeaves(*held, from, to);
+            }
+        } catch (...) {
+            refused = true;
+        }
+    };
+    const int count = std::min(threads, static_cast<int>(pieces));
+    if (count <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<size_t>(count));
+        for (int t = 0; t < count; ++t) workers.emplace_back(work);
+        for (std::thread& w : workers) w.join();
+    }
+    if (refused) return std::nullopt;
+    std::vector<std::int64_t> matches;
+    size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    matches.reserve(total);
+    for (const auto& f : found) matches.insert(matches.end(), f.begin(), f.end());
+    return matches;
+}
+
 }  // namespace
 
 int scanThreadsFor(std::int64_t rows) {
@@ -150,6 +285,17 @@ int scanThreadsFor(std::int64_t rows) {
 std::vector<std::int64_t> scanMatches(Connection& own, const QString& connectString,
                                       const QString& table, const ListCondition& condition,
                                       RowidRange range, int threads) {
+    std::vector<std::int64_t> matches;
+    if (range.isEmpty() || condition.words.isEmpty()) return matches;
+    if (std::optional<std::vector<std::int64_t>> byPages =
+            scanPages(own, connectString, table, condition, range, threads))
+        return std::move(*byPages);
+    return scanStatements(own, connectString, table, condition, range, threads);
+}
+
+std::vector<std::int64_t> scanStatements(Connection& own, const QString& connectString,
+                                         const QString& table, const ListCondition& condition,
+                                         RowidRange range, int threads) {
     std::vector<std::int64_t> matches;
     if (range.isEmpty() || condition.words.isEmpty()) return matches;
     const QString sql = chunkStatement(table);
