@@ -68,7 +68,7 @@ AdrMain::AdrMain()
 }
 
 AdrMain::~AdrMain() {
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);  // a frame may outlive the application
     // Closing the children activates others; no caption update may reach a half-destroyed frame.
     disconnect(mdi_, nullptr, this, nullptr);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
