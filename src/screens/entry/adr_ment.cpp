@@ -141,10 +141,7 @@ void AdrMent::readEntry() {
     memo_.load(*memoBox_, entry ? entry->memo : QString());
 }
 
-void AdrMent::onResize() {
-    rescaleControls();
-    setTwipsTop(panel_, centredPanelTop(panel_, PANEL_TOP_OFFSET));
-}
+void AdrMent::onResize() { placePanel(panel_, PANEL_TOP_OFFSET); }
 
 bool AdrMent::fitsColumn(const QString& text, QWidget* box, const QString& what) {
     if (characterCount(text) <= MAX_TEXT_LENGTH) return true;
