@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/palette.h"
+#include "ui/text_boxes.h"
 #include "ui/text_utils.h"
 #include "ui/twips.h"
 
@@ -57,8 +58,18 @@ void ChildScreen::startLoad() {
 bool ChildScreen::textsAccepted(const QString& extractionName) {
     int failed = -1;
     if (CHECK_FORM_TEXT(controls_, extractionName, failed) == 0) return true;
-    if (failed >= 0 && failed < controls_.count())
-        if (QWidget* w = controls_.at(failed).widget()) w->setFocus();
+    if (failed < 0 || failed >= controls_.count()) return false;
+    const Control& c = controls_.at(failed);
+    QWidget* w = c.widget();
+    if (!w) return false;
+    // The extraction box's refusal names both separators; the others' the one
+    // character found, apostrophe first: that one is selected, to be typed over.
+    if (!extractionName.isEmpty() && c.name == extractionName) {
+        w->setFocus();
+        return false;
+    }
+    const QString text = controlText(c);
+    focusOnCharacter(w, text.contains(QLatin1Char('\'')) ? QLatin1Char('\'') : QLatin1Char('|'));
     return false;
 }
 

@@ -19,10 +19,22 @@ class FocusReturn {
     void focusOut(Qt::FocusReason reason);
     // Whether to select all; to be called on every focus-in.
     bool focusIn(Qt::FocusReason reason);
+    // The program has set a selection of its own: the focus-in that brings the box
+    // the focus with it, now or when its window is active again, keeps it.
+    void keepSelection() { keep_ = true; }
+    void dropKeep() { keep_ = false; }
 
   private:
     bool away_ = false;
+    bool keep_ = false;
 };
+
+// Gives `box` (a TextBox or MemoBox) the focus with only [start, start + length)
+// selected, in the box's own positions (the text's UTF-16 units; the memo's
+// document positions).
+void focusWithSelection(QWidget* box, int start, int length);
+// The same, on the first `c` of the box's text; the whole text when it holds none.
+void focusOnCharacter(QWidget* box, QChar c);
 
 // Text boxes select their whole text when they receive the focus, so typing
 // replaces it.
@@ -30,6 +42,8 @@ class TextBox : public QLineEdit {
     Q_OBJECT
   public:
     using QLineEdit::QLineEdit;
+
+    void focusWithSelection(int start, int length);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -45,6 +59,8 @@ class MemoBox : public QPlainTextEdit {
     Q_OBJECT
   public:
     explicit MemoBox(QWidget* parent = nullptr);
+
+    void focusWithSelection(int start, int length);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
