@@ -151,10 +151,12 @@ void ChildScreen::keepInView(QWidget* focused) {
         focused == scrolledPanel_ || !scrolledPanel_->isAncestorOf(focused))
         return;
     const QRect r(focused->mapTo(this, QPoint(0, 0)), focused->size());
-    if (r.bottom() >= height())
-        scrollBar_->setValue(scrollBar_->value() + r.bottom() + 1 - height());
-    else if (r.top() < 0)
+    // Up to its lower edge, but never past its top: a memo taller than the window
+    // shows its first lines.
+    if (r.top() < 0)
         scrollBar_->setValue(scrollBar_->value() + r.top());
+    else if (r.bottom() >= height())
+        scrollBar_->setValue(scrollBar_->value() + std::min(r.top(), r.bottom() + 1 - height()));
 }
 
 void ChildScreen::wheelEvent(QWheelEvent* event) {

@@ -20,6 +20,7 @@
 #include "screens/colour/adr_colr.h"
 #include "screens/entry/adr_ment.h"
 #include "screens/list/adr_list.h"
+#include "ui/text_boxes.h"
 #include "ui/twips.h"
 
 namespace adr::test {
@@ -150,6 +151,29 @@ TEST_F(SmallFrame, EveryColourControlCanBeReachedAndStoreClicked) {
         EXPECT_EQ(stored.count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Tab to a control below the window scrolls it on view; a memo taller than the
+// window shows its top.
+TEST_F(SmallFrame, TheFocusBringsItsControlOnView) {
+    resizeFrame(QSize(533, 400));
+    AdrMent* s = open<AdrMent>([] { SHOW_ADR_MENT(); });
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(clientArea().contains(inFrame(s->deleteButton())));
+    s->storeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s->storeButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), s->deleteButton());
+    EXPECT_TRUE(clientArea().contains(inFrame(s->deleteButton())));
+    EXPECT_TRUE(hittable(s->deleteButton()));
+
+    resizeFrame(QSize(300, 120));
+    s->nameBox()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(clientArea().contains(inFrame(s->nameBox())));
+    QTest::keyClick(s->nameBox(), Qt::Key_Tab);
+    QTest::keyClick(s->phoneBox(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), s->memoBox());
+    ASSERT_GT(s->memoBox()->height(), clientArea().height());
+    EXPECT_EQ(inFrame(s->memoBox()).top(), clientArea().top());
 }
 
 // Where the panel fits, nothing scrolls and no scroll bar takes any width.
