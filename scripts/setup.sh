@@ -12,6 +12,7 @@ packages=(
   libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
   sqlite3 python3                                        # the data file in other tools
   desktop-file-utils appstream dpkg-dev file             # the package
+  openbox                                                # a window manager for the message box test under Xvfb
 )
 missing=()
 for p in "${packages[@]}"; do

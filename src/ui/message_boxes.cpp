@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -54,8 +55,8 @@ class CentredBox final : public QMessageBox {
 
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-        if (!over || !over->isVisible()) return;
+        QWidget* over = owner();
+        if (!over) return;
         // Before it is mapped the box's own frame is not known: its title bar and
         // sides are the frame's; a box of fixed size has no resize handle below,
         // so its bottom edge is a side's border.
@@ -64,10 +65,38 @@ class CentredBox final : public QMessageBox {
             m = over->windowHandle()->frameMargins();
             m.setBottom(m.left());
         }
-        const QScreen* screen = over->screen();
-        setGeometry(centredBoxGeometry(over->frameGeometry(), size(), m,
-                                       screen ? screen->availableGeometry() : QRect()));
+        placeOver(over, m);
+        // Once framed, the manager may have taken the position for the frame's, or
+        // given the box a frame of its own size: it is put right then.
+        framedCheck_.start();
+        auto* check = new QTimer(this);
+        connect(check, &QTimer::timeout, this, [this, check] {
+            QWidget* frame = owner();
+            const QMargins own = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            if (!frame || !isVisible() || framedCheck_.elapsed() > 2000) {
+                check->deleteLater();
+            } else if (!own.isNull()) {
+                placeOver(frame, own);
+                check->deleteLater();
+            }
+        });
+        check->start(20);
     }
+
+  private:
+    QWidget* owner() const {
+        QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        return over && over->isVisible() ? over : nullptr;
+    }
+
+    void placeOver(QWidget* over, const QMargins& margins) {
+        const QScreen* screen = over->screen();
+        const QRect client = centredBoxGeometry(over->frameGeometry(), size(), margins,
+                                                screen ? screen->availableGeometry() : QRect());
+        if (client != geometry()) setGeometry(client);
+    }
+
+    QElapsedTimer framedCheck_;
 };
 
 // The messages break their lines with CR LF; the box wants LF alone.
