@@ -3,7 +3,7 @@
 //   frame X Y W H
 //   box X Y W H
 // Exits 0 once the box is answered, 1 when the box was not seen framed, 2 when
-// no window manager framed the frame (it may not have been running yet).
+// no window manager framed the frame.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace adr {
 namespace {
@@ -30,26 +32,38 @@ TEST(BoxUnderAWindowManager, SitsOnTheFramesCentre) {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("box_probe"));
     ASSERT_TRUE(QFileInfo::exists(probe)) << probe.toStdString();
 
-    QString out, err;
-    int status = -1;
-    // The manager starts beside the probe: a probe that came before it tries again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        run.setProcessEnvironment(env);
-        // -a: the first free display.
-        run.start(QStringLiteral("xvfb-run"),
-                  {QStringLiteral("-a"), QStringLiteral("-s"),
-                   QStringLiteral("-screen 0 1280x1024x24 -nolisten tcp"), QStringLiteral("sh"),
-                   QStringLiteral("-c"), QStringLiteral("openbox & exec \"$0\""), probe});
-        ASSERT_TRUE(run.waitForFinished(60000));
-        out = QString::fromLocal8Bit(run.readAllStandardOutput());
-        err = QString::fromLocal8Bit(run.readAllStandardError());
-        status = run.exitCode();
-        if (status != 2) break;
+    // Under the leak checker: the D-Bus library Qt's X platform uses keeps one
+    // allocation at exit; every other leak of the probe is still reported.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString suppressions = scratch.filePath(QStringLiteral("lsan.supp"));
+    {
+        QFile f(suppressions);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("leak:libdbus-1.so\n");
     }
-    ASSERT_EQ(status, 0) << out.toStdString() << err.toStdString();
+    // The probe runs once the manager has started, and ends it.
+    const QString script = scratch.filePath(QStringLiteral("probe.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"$ADR_BOX_PROBE\"; echo \"status $?\"; openbox --exit\n");
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
+    env.insert(QStringLiteral("ADR_BOX_PROBE"), probe);
+    run.setProcessEnvironment(env);
+    // -a: the first free display.
+    run.start(QStringLiteral("xvfb-run"),
+              {QStringLiteral("-a"), QStringLiteral("-s"),
+               QStringLiteral("-screen 0 1280x1024x24 -nolisten tcp"), QStringLiteral("openbox"),
+               QStringLiteral("--startup"), QStringLiteral("sh ") + script});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+    ASSERT_TRUE(out.contains(QStringLiteral("status 0"))) << out.toStdString() << err.toStdString();
 
     const QRect frame = parse(out, QStringLiteral("frame"));
     const QRect box = parse(out, QStringLiteral("box"));
