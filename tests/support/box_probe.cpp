@@ -21,6 +21,10 @@ bool framed(const QWidget& w) {
     return w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
 }
 
+QRect outerFrame(const QWidget& w) {
+    return w.geometry().marginsAdded(w.windowHandle()->frameMargins());
+}
+
 void print(const char* what, const QRect& r) {
     std::printf("%s %d %d %d %d\n", what, r.x(), r.y(), r.width(), r.height());
 }
@@ -49,19 +53,16 @@ int main(int argc, char* argv[]) {
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || !framed(*box)) return;
-        // Qt learns the frame in steps: only a frame that agrees with the client
-        // area and the margins is taken.
-        const QMargins m = box->windowHandle()->frameMargins();
-        const QRect outer = box->frameGeometry();
-        if (outer != box->geometry().marginsAdded(m)) return;
+        // The client area as placed and the frame's margins as the server tells them.
+        const QRect outer = outerFrame(*box);
         // The manager may place it in steps: read it once it has kept still.
-        if (box->frameGeometry() != last) {
-            last = box->frameGeometry();
+        if (outer != last) {
+            last = outer;
             still.start();
             return;
         }
         if (still.elapsed() < 300) return;
-        print("frame", frame.frameGeometry());
+        print("frame", outerFrame(frame));
         print("box", last);
         seen = true;
         box->button(QMessageBox::Ok)->click();

@@ -25,7 +25,7 @@ QRect parse(const QString& out, const QString& what) {
 }
 
 TEST(BoxUnderAWindowManager, SitsOnTheFramesCentre) {
-    for (const char* tool : {"xvfb-run", "Xvfb", "openbox"})
+    for (const char* tool : {"Xvfb", "openbox"})
         ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             << tool << " is missing: scripts/setup.sh installs it";
     const QString probe =
@@ -42,12 +42,22 @@ TEST(BoxUnderAWindowManager, SitsOnTheFramesCentre) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("leak:libdbus-1.so\n");
     }
-    // The probe runs once the manager has started, and ends it.
-    const QString script = scratch.filePath(QStringLiteral("probe.sh"));
+    // The server takes the first display free at that moment (-displayfd, no race
+    // with other servers starting beside it); the probe runs once the manager has
+    // started, and ends it.
+    const QString script = scratch.filePath(QStringLiteral("run.sh"));
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\"$ADR_BOX_PROBE\"; echo \"status $?\"; openbox --exit\n");
+        f.write(R"(dir=$(dirname "$0")
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+for i in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+[ -s "$dir/display" ] || { echo "no display"; kill $server; exit 1; }
+export DISPLAY=:$(cat "$dir/display")
+openbox --startup "sh -c '"\$ADR_BOX_PROBE"; echo status \$?; openbox --exit'"
+kill $server
+)");
     }
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -55,11 +65,7 @@ TEST(BoxUnderAWindowManager, SitsOnTheFramesCentre) {
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     env.insert(QStringLiteral("ADR_BOX_PROBE"), probe);
     run.setProcessEnvironment(env);
-    // -a: the first free display.
-    run.start(QStringLiteral("xvfb-run"),
-              {QStringLiteral("-a"), QStringLiteral("-s"),
-               QStringLiteral("-screen 0 1280x1024x24 -nolisten tcp"), QStringLiteral("openbox"),
-               QStringLiteral("--startup"), QStringLiteral("sh ") + script});
+    run.start(QStringLiteral("sh"), {script});
     ASSERT_TRUE(run.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(run.readAllStandardError());
