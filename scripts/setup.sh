@@ -17,6 +17,7 @@ packages=(
   khard python3-vobject                                  # the exported cards in other programs
   lintian                                                # the package's checks
   libhyperscan-dev                                       # the extraction's multi-pattern search
+  openbox                                                # a window manager for the message box test under Xvfb
 )
 missing=()
 for p in "${packages[@]}"; do
