@@ -9,6 +9,7 @@
 #include "app/import_offer.h"
 #include "app/single_instance.h"
 #include "app/start_main.h"
+#include "app/sync_command.h"
 #include "app/user_data_dir.h"
 #include "base/messages.h"
 #include "base/program_end.h"
@@ -25,6 +26,13 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("kojin"));
         return adr::runExchangeCommand(options);
+    }
+    if (options.action == adr::CommandLine::Action::SyncAccount ||
+        options.action == adr::CommandLine::Action::SyncRemove ||
+        options.action == adr::CommandLine::Action::Sync) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kojin"));
+        return adr::runSyncCommand(options);
     }
     if (options.action != adr::CommandLine::Action::Run) return adr::answerCommandLine(options);
     // Named from where the program was started, before the per-user folder is entered.

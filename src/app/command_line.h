@@ -13,7 +13,7 @@ namespace adr {
 // so a wrong option ends the program before any window or file is made.
 struct CommandLine {
     // Import and Export run without a window and end the program.
-    enum class Action { Run, Help, Version, Import, Export, Error };
+    enum class Action { Run, Help, Version, Import, Export, Error, SyncAccount, SyncRemove, Sync };
     Action action = Action::Run;
     // Work in the per-user data folder instead of the working directory.
     bool userData = false;
@@ -27,6 +27,13 @@ struct CommandLine {
     bool create = false;     // import: make a missing data file
     CsvEncoding encoding = CsvEncoding::Auto;
     bool replace = false;  // export: write over an existing file
+
+    // SyncAccount, SyncRemove and Sync: the account and how this run gets the password.
+    QString syncUrl;
+    QString syncUser;
+    QString syncBook;
+    bool passwordStdin = false;
+    bool allowMassDelete = false;
 
     // Run: files named without --import, offered for import once the list is shown.
     QStringList offeredFiles;
