@@ -62,6 +62,8 @@ struct Options {
     QCommandLineOption allowMassDelete{
         QStringList{QStringLiteral("sync-allow-mass-delete")},
         QStringLiteral("同期: 項目の半分を超える削除でも止めずに行います")};
+    QCommandLineOption syncSettings{QStringList{QStringLiteral("sync-settings")},
+                                    QStringLiteral("同期のアカウントを設定する画面だけを開きます")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("この説明を表示して終了します")};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -71,6 +73,7 @@ struct Options {
         std::vector<const QCommandLineOption*> list = {&userData,  &import,   &exportTo, &format,
                                                        &overwrite, &encoding, &create,   &replace};
         for (const QCommandLineOption* o : syncOptions()) list.push_back(o);
+        list.push_back(&syncSettings);
         list.push_back(&help);
         list.push_back(&version);
         return list;
@@ -231,6 +234,19 @@ CommandLine parseCommandLine(const QStringList& args) {
         return line;
     };
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(options.syncSettings) && !parser.isSet(options.help) &&
+        !parser.isSet(options.version)) {
+        for (const QCommandLineOption* o : options.all())
+            if (o != &options.syncSettings && o != &options.userData && parser.isSet(*o))
+                return error(QStringLiteral("--sync-settings は --%1 と一緒には指定できません")
+                                 .arg(o->names().back()));
+        if (!files.isEmpty())
+            return error(
+                QStringLiteral("余分な引数があります: %1").arg(files.join(QLatin1Char(' '))));
+        line.userData = parser.isSet(options.userData);
+        line.action = CommandLine::Action::SyncSettings;
+        return line;
+    }
     if (!parser.isSet(options.help) && !parser.isSet(options.version))
         if (std::optional<CommandLine> sync = syncCommandLine(parser, options, files)) return *sync;
     const bool importing = parser.isSet(options.import);
@@ -339,6 +355,7 @@ QString helpText() {
                 "  %1 [--user-data] --sync-account --remove\n"
                 "  %1 [--user-data] --sync [--password-stdin] "
                 "[--sync-allow-mass-delete]\n"
+                "  %1 [--user-data] --sync-settings\n"
                 "--sync は成功すれば 0、失敗すれば 1 で終わります。\n")
                 .arg(kProgram);
     return text;
@@ -371,7 +388,8 @@ int answerCommandLine(const CommandLine& line) {
         case CommandLine::Action::Export:
         case CommandLine::Action::SyncAccount:
         case CommandLine::Action::SyncRemove:
-        case CommandLine::Action::Sync: break;
+        case CommandLine::Action::Sync:
+        case CommandLine::Action::SyncSettings: break;
     }
     return 0;
 }
