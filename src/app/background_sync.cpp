@@ -14,6 +14,7 @@
 #include "app/sync_scheduler.h"
 #include "base/globals.h"
 #include "base/program_end.h"
+#include "base/trim.h"
 #include "base/util_globals.h"
 #include "screens/list/adr_list.h"
 #include "screens/list/list_grid.h"
@@ -29,7 +30,6 @@ struct Running {
     BackgroundSyncParts parts;
     std::unique_ptr<SyncPasswords> passwords;
     std::unique_ptr<SyncScheduler> scheduler;
-    QMetaObject::Connection activation;
 };
 
 std::unique_ptr<Running> running;
@@ -49,7 +49,9 @@ bool listInFront(AdrList* list) {
 
 void rebuild(AdrList* list) {
     const int row = list->grid()->currentIndex().row();
-    const QString name = row >= 0 ? list->personList().name(row) : QString();
+    // The grid's text: the row may be gone from the file by now.
+    const QString name =
+        row >= 0 ? trimSpaces(list->grid()->model()->index(row, 0).data().toString()) : QString();
     const QString words = list->extractionBox()->text();
     if (!name.isEmpty()) {
         JUMP_NAME = name;
@@ -67,7 +69,15 @@ void rebuild(AdrList* list) {
 
 void rebuildWhenInFront() {
     AdrList* list = staleList;
-    if (!list || list != ADR_LIST_FORM() || !listInFront(list)) return;
+    if (!list || list != ADR_LIST_FORM()) return;
+    if (!listInFront(list)) {
+        // Once the screen over it has closed.
+        if (AdrMain* frame = ADR_MAIN_FORM())
+            QObject::connect(
+                frame->mdiArea(), &QMdiArea::subWindowActivated, qApp,
+                [] { QTimer::singleShot(0, qApp, &rebuildWhenInFront); }, Qt::SingleShotConnection);
+        return;
+    }
     if (QApplication::activeModalWidget()) {
         QTimer::singleShot(kBoxRetryMs, qApp, &rebuildWhenInFront);
         return;
@@ -97,12 +107,6 @@ void START_BACKGROUND_SYNC(BackgroundSyncParts parts) {
                                                          *running->parts.ticker);
     QObject::connect(running->scheduler.get(), &SyncScheduler::entriesChanged,
                      running->scheduler.get(), &REBUILD_LIST_AFTER_SYNC);
-    if (AdrMain* frame = ADR_MAIN_FORM())
-        running->activation =
-            QObject::connect(frame->mdiArea(), &QMdiArea::subWindowActivated, qApp, [] {
-                // After the screen that closed is gone.
-                if (staleList) QTimer::singleShot(0, qApp, &rebuildWhenInFront);
-            });
     // Once the event loop runs: the list is on view before a box may ask.
     QTimer::singleShot(0, running->scheduler.get(), [] {
         if (running) running->scheduler->start();
@@ -111,7 +115,6 @@ void START_BACKGROUND_SYNC(BackgroundSyncParts parts) {
 
 void STOP_BACKGROUND_SYNC() {
     if (!running) return;
-    QObject::disconnect(running->activation);
     running.reset();
     staleList = nullptr;
 }
