@@ -45,6 +45,9 @@ TEST(CommandLine, ParsesTheProgramsOptions) {
         {{"--user-data=yes"}, Action::Error, false},
         {{"ADO_個人.MDB"}, Action::Error, false},
         {{"-reverse=1"}, Action::Error, false},
+        {{"--sync-settings"}, Action::SyncSettings, false},
+        {{"--user-data", "--sync-settings"}, Action::SyncSettings, true},
+        {{"--sync-settings", "--help"}, Action::Help, false},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.args);
@@ -98,6 +101,9 @@ TEST(CommandLine, RefusesChoicesThatDoNotFitTheAction) {
         {{"--import", "a.vcf", "b.vcf"}, "余分な引数があります: b.vcf"},
         {{"a.vcf", "notes.txt"}, "余分な引数があります: a.vcf notes.txt"},
         {{"--import"}, "オプションの指定が正しくありません"},
+        {{"--sync-settings", "--import", "a.vcf"}, "--sync-settings は --import と一緒には"},
+        {{"--sync-settings", "--sync"}, "--sync-settings は --sync と一緒には"},
+        {{"--sync-settings", "a.vcf"}, "余分な引数があります: a.vcf"},
     };
     for (const auto& [args, error] : cases) {
         const CommandLine line = parse(args);
@@ -117,7 +123,7 @@ TEST(CommandLine, HelpListsEveryOptionInJapanese) {
         << help.toStdString();
     for (const char* option :
          {"--user-data", "--import <", "--export <", "--format <", "--overwrite", "--encoding <",
-          "--create", "--replace", "-h, --help", "-v, --version"})
+          "--create", "--replace", "--sync-settings", "-h, --help", "-v, --version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QStringLiteral("利用者ごとのデータフォルダー")));
     EXPECT_TRUE(help.contains(QLatin1String(APP_ID)));
