@@ -141,8 +141,10 @@ void FaultProxy::serve(QTcpSocket* c) {
     QList<QByteArray> head = buf.left(end).split('\n');
     const QByteArray verb = head.front().left(head.front().indexOf(' '));
     QByteArray request;
+    // Plain bodies, so that a fault can be written into one.
     for (const QByteArray& h : head)
-        if (!h.toLower().startsWith("connection:")) request += h + '\n';
+        if (!h.toLower().startsWith("connection:") && !h.toLower().startsWith("accept-encoding:"))
+            request += h + '\n';
     request.chop(1);
     request += "\r\nConnection: close\r\n\r\n" + buf.mid(end + 4, length);
 
@@ -152,7 +154,9 @@ void FaultProxy::serve(QTcpSocket* c) {
         action();
     }
     Fault fault = Fault::None;
-    if (fault_ != Fault::None && verb == verb_) {
+    if (fault_ != Fault::None && verb == verb_ && after_ > 0) {
+        --after_;
+    } else if (fault_ != Fault::None && verb == verb_) {
         fault = fault_;
         if (fault != Fault::GoAway) fault_ = Fault::None;
         ++faultsDone;

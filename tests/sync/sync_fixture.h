@@ -56,9 +56,11 @@ class FaultProxy : public QObject {
     explicit FaultProxy(int upstreamPort);
     int port() const { return server_.serverPort(); }
     // The next request with this verb gets the fault (GoAway: it and all after it).
-    void arm(Fault fault, const QByteArray& verb) {
+    // `after` such requests pass first.
+    void arm(Fault fault, const QByteArray& verb, int after = 0) {
         fault_ = fault;
         verb_ = verb;
+        after_ = after;
     }
     // Runs before the next request with `verb` is passed on.
     void before(const QByteArray& verb, std::function<void()> action) {
@@ -73,6 +75,7 @@ class FaultProxy : public QObject {
     int upstream_;
     Fault fault_ = Fault::None;
     QByteArray verb_;
+    int after_ = 0;
     QByteArray beforeVerb_;
     std::function<void()> beforeAction_;
 };
