@@ -117,6 +117,7 @@ TEST_F(SyncCommand, AccountThenSyncWithThePasswordOnStandardInput) {
 }
 
 TEST_F(SyncCommand, SeveralBooksWithoutAChoiceAreListed) {
+    makeBook();
     Folder a;
     const Outcome r = kojin(a.dir(),
                             {QStringLiteral("--sync-account"), server_->root().toString(),

@@ -284,18 +284,23 @@ void SyncTest::TearDownTestSuite() {
 void SyncTest::SetUp() {
     if (!unavailable_.isEmpty()) GTEST_SKIP() << unavailable_.toStdString();
     oldCwd_ = QDir::currentPath();
-    book_ = server_->root().resolved(QUrl(QStringLiteral("/%1/%2/").arg(
-        RadicaleServer::user(), QUuid::createUuid().toString(QUuid::WithoutBraces))));
-    const HttpAnswer made =
-        http("MKCOL", book_,
-             "<?xml version=\"1.0\"?><d:mkcol xmlns:d=\"DAV:\" "
-             "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop><d:resourcetype>"
-             "<d:collection/><c:addressbook/></d:resourcetype></d:prop></d:set></d:mkcol>");
-    ASSERT_EQ(made.status, 201);
+    book_ = makeBook();
 }
 
 void SyncTest::TearDown() {
     if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
+}
+
+QUrl SyncTest::makeBook() {
+    const QUrl book = server_->root().resolved(QUrl(QStringLiteral("/%1/%2/").arg(
+        RadicaleServer::user(), QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    const HttpAnswer made =
+        http("MKCOL", book,
+             "<?xml version=\"1.0\"?><d:mkcol xmlns:d=\"DAV:\" "
+             "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop><d:resourcetype>"
+             "<d:collection/><c:addressbook/></d:resourcetype></d:prop></d:set></d:mkcol>");
+    EXPECT_EQ(made.status, 201);
+    return book;
 }
 
 QMap<QString, QString> SyncTest::serverCards() {

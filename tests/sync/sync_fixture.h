@@ -125,6 +125,8 @@ class SyncTest : public ::testing::Test {
     QUrl phonePut(const QString& file, const QByteArray& card, const QByteArray& ifMatch = {});
     QUrl cardUrl(const QString& file) const;
     QUrl via(const FaultProxy& proxy) const;
+    // A new empty address book of the test user.
+    QUrl makeBook();
     Entries serverEntries();
 
     static inline RadicaleServer* server_ = nullptr;
