@@ -12,6 +12,8 @@ packages=(
   libgtest-dev xvfb xdotool imagemagick xauth            # tests and screenshots
   sqlite3 python3                                        # the data file in other tools
   desktop-file-utils appstream dpkg-dev file             # the package
+  qtkeychain-qt6-dev                                     # the sync's password in the secret store
+  radicale apache2-utils                                 # the sync tests' CardDAV server and its htpasswd
 )
 missing=()
 for p in "${packages[@]}"; do

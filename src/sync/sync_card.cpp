@@ -186,7 +186,7 @@ QByteArray writeServerCard(const QString& uid, const QString& fn, const QString&
     }
     if (keptLines.isEmpty()) lines << QStringLiteral("VERSION:4.0");
     if (!fnDone) lines << withValue(QStringLiteral("FN"), fn);
-    if (!nDone) lines << withValue(QStringLiteral("N"), fn, QStringLiteral(";;;;"));
+    if (!nDone && fnChanged) lines << withValue(QStringLiteral("N"), fn, QStringLiteral(";;;;"));
     if (!telDone && !phone.isEmpty()) lines << withValue(QStringLiteral("TEL;VALUE=text"), phone);
     if (!noteDone && !memo.isEmpty()) lines << withValue(QStringLiteral("NOTE"), memo);
 
