@@ -214,7 +214,25 @@ std::vector<int> CardDavBook::remove(const std::vector<QString>& hrefs,
     return out;
 }
 
-QUrl discoverBook(DavClient& client, const QUrl& start, const QString& name) {
+namespace {
+
+// What the discovery finds from `start`: the book the URL names itself, or the
+// books of the user's home (with the home, where one is made).
+struct Discovery {
+    std::optional<AddressBookInfo> direct;
+    QUrl home;
+    std::vector<AddressBookInfo> books;
+};
+
+AddressBookInfo bookInfo(const QUrl& base, const DavResource& res) {
+    QString segment = res.href;
+    while (segment.endsWith(u'/')) segment.chop(1);
+    segment = segment.section(u'/', -1);
+    const QString label = res.props.value("displayname").trimmed();
+    return {resolveHref(base, res.href), label.isEmpty() ? segment : label, segment};
+}
+
+Discovery discover(DavClient& client, const QUrl& start, const QString& name) {
     if (const QString why = DavClient::refusal(start); !why.isEmpty()) throw SyncError(why);
     const QByteArray props =
         "<d:resourcetype/><d:displayname/><d:current-user-principal/><c:addressbook-home-set/>";
@@ -236,7 +254,7 @@ QUrl discoverBook(DavClient& client, const QUrl& start, const QString& name) {
                             .arg(start.toDisplayString(QUrl::RemoveUserInfo)));
     QUrl home;
     for (const DavResource& res : first->resources) {
-        if (res.isAddressBook && name.isEmpty()) return resolveHref(at, res.href);
+        if (res.isAddressBook && name.isEmpty()) return {bookInfo(at, res), {}, {}};
         if (!res.hrefs.isEmpty() && res.props.contains("addressbook-home-set"))
             home = resolveHref(at, res.hrefs.front());
         if (home.isEmpty() && !res.hrefs.isEmpty() &&
@@ -251,34 +269,38 @@ QUrl discoverBook(DavClient& client, const QUrl& start, const QString& name) {
     if (home.isEmpty()) {
         // The URL may already be the home or a book inside it.
         for (const DavResource& res : first->resources)
-            if (res.isAddressBook) return resolveHref(at, res.href);
+            if (res.isAddressBook) return {bookInfo(at, res), {}, {}};
         home = at;
     }
     auto [homeAt, listing] = look(home, 1);
     if (!listing) throw SyncError(QStringLiteral("アドレス帳の一覧を読めません"));
-    struct Book {
-        QUrl url;
-        QString label;
-        QString segment;
-    };
-    std::vector<Book> books;
-    for (const DavResource& res : listing->resources) {
-        if (!res.isAddressBook) continue;
-        QString segment = res.href;
-        while (segment.endsWith(u'/')) segment.chop(1);
-        segment = segment.section(u'/', -1);
-        const QString label = res.props.value("displayname").trimmed();
-        books.push_back(
-            {resolveHref(homeAt, res.href), label.isEmpty() ? segment : label, segment});
-    }
+    std::vector<AddressBookInfo> books;
+    for (const DavResource& res : listing->resources)
+        if (res.isAddressBook) books.push_back(bookInfo(homeAt, res));
+    return {std::nullopt, homeAt, books};
+}
+
+}  // namespace
+
+std::vector<AddressBookInfo> findAddressBooks(DavClient& client, const QUrl& start) {
+    Discovery d = discover(client, start, QString());
+    if (d.direct) return {*d.direct};
+    return d.books;
+}
+
+QUrl discoverBook(DavClient& client, const QUrl& start, const QString& name) {
+    Discovery d = discover(client, start, name);
+    if (d.direct) return d.direct->url;
+    const std::vector<AddressBookInfo>& books = d.books;
+    const QUrl& homeAt = d.home;
     if (!name.isEmpty()) {
-        for (const Book& b : books)
+        for (const AddressBookInfo& b : books)
             if (b.label == name || b.segment == name) return b.url;
     }
     if (books.size() == 1 && name.isEmpty()) return books.front().url;
     if (!books.empty()) {
         QStringList labels;
-        for (const Book& b : books) labels << b.label;
+        for (const AddressBookInfo& b : books) labels << b.label;
         const QString list = labels.join(QStringLiteral("、"));
         if (name.isEmpty())
             throw SyncError(

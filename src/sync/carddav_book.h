@@ -60,6 +60,16 @@ class CardDavBook {
     QUrl url_;
 };
 
+struct AddressBookInfo {
+    QUrl url;
+    QString label;    // its display name, else the last segment of its path
+    QString segment;  // the last segment of its path
+};
+
+// Every address book the discovery below reaches from `start` (the one the URL
+// names, or those of the user's home); none is made. Throws SyncError.
+std::vector<AddressBookInfo> findAddressBooks(DavClient& client, const QUrl& start);
+
 // Finds the address book from the server root, a principal or the book itself:
 // /.well-known/carddav, current-user-principal, addressbook-home-set. With
 // several books `name` chooses (by display name or last path segment); with
