@@ -39,7 +39,7 @@ QString bookSegment(const QString& url) {
 }
 
 struct CheckAnswer {
-    QUrl book;
+    AccountFound found;
     QString failure;
 };
 
@@ -48,7 +48,16 @@ struct CheckAnswer {
 AccountCheck serverAccountCheck() {
     return [](const QUrl& url, const QString& user, const QString& password, const QString& book) {
         DavClient client(user, password);
-        return discoverBook(client, url, book);
+        AccountFound found;
+        const std::vector<AddressBookInfo> books = findAddressBooks(client, url);
+        for (const AddressBookInfo& b : books) found.choices << b.label;
+        if (book.isEmpty() && books.size() > 1) return found;
+        found.book = discoverBook(client, url, book);
+        found.label = book.isEmpty() ? QStringLiteral("個人情報") : book;  // where it was made
+        for (const AddressBookInfo& b : books)
+            if (b.url == found.book) found.label = b.label;
+        if (!found.choices.contains(found.label)) found.choices << found.label;
+        return found;
     };
 }
 
@@ -71,6 +80,8 @@ SyncSettingsWindow::SyncSettingsWindow(SecretStore& secrets, AccountCheck check,
     book_->setEditable(true);
     book_->lineEdit()->setPlaceholderText(QStringLiteral("空欄のときは自動で選びます"));
     status_->setWordWrap(true);
+    // Room for a whole server URL.
+    url_->setMinimumWidth(url_->fontMetrics().horizontalAdvance(u'x') * 44);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("サーバーの URL"), url_);
@@ -89,6 +100,8 @@ SyncSettingsWindow::SyncSettingsWindow(SecretStore& secrets, AccountCheck check,
     save_->setDefault(true);
 
     connect(save_, &QPushButton::clicked, this, &SyncSettingsWindow::checkAndSave);
+    for (QLineEdit* box : {url_, user_, password_})
+        connect(box, &QLineEdit::returnPressed, this, &SyncSettingsWindow::checkAndSave);
     connect(forget_, &QPushButton::clicked, this, &SyncSettingsWindow::forgetAccount);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     loadAccount();
@@ -159,7 +172,7 @@ void SyncSettingsWindow::checkAndSave() {
     auto answer = std::make_shared<CheckAnswer>();
     thread_ = QThread::create([check = check_, url, user, password, book, answer] {
         try {
-            answer->book = check(url, user, password, book);
+            answer->found = check(url, user, password, book);
         } catch (const SyncError& e) {
             answer->failure = e.reason();
         }
@@ -174,8 +187,15 @@ void SyncSettingsWindow::checkAndSave() {
             MSG(QStringLiteral("サーバーで確認できませんでした\r\n%1\r\n\r\n何も保存していません")
                     .arg(answer->failure));
             emit checked(false);
+        } else if (answer->found.book.isEmpty()) {
+            offerChoices(answer->found.choices, QString());
+            status_->setText(QStringLiteral("アドレス帳を選んでください"));
+            MSG(QStringLiteral("アドレス帳が複数あります。アドレス帳の欄で選んでから、"
+                               "もう一度「確認して保存」を押してください\r\n\r\n%1")
+                    .arg(answer->found.choices.join(QStringLiteral("、"))));
+            emit checked(false);
         } else {
-            saveChecked(url, user, password, answer->book);
+            saveChecked(url, user, password, answer->found);
         }
         password.fill(u'\0');
     });
@@ -183,9 +203,15 @@ void SyncSettingsWindow::checkAndSave() {
     thread_->start();
 }
 
+void SyncSettingsWindow::offerChoices(const QStringList& choices, const QString& chosen) {
+    book_->clear();
+    book_->addItems(choices);
+    book_->setEditText(chosen);
+}
+
 void SyncSettingsWindow::saveChecked(const QUrl& url, const QString& user, const QString& password,
-                                     const QUrl& book) {
-    const SyncAccount account{url.toString(), user, book.toString(), QString(), QString()};
+                                     const AccountFound& found) {
+    const SyncAccount account{url.toString(), user, found.book.toString(), QString(), QString()};
     try {
         Connection db = Connection::open(DB_CONNECT);
         Transaction t(db);
@@ -208,11 +234,10 @@ void SyncSettingsWindow::saveChecked(const QUrl& url, const QString& user, const
     const bool kept = secrets_.write(secretKey(account.url, account.user), password);
     password_->clear();
     password_->setPlaceholderText(QStringLiteral("変えないときは空欄"));
-    book_->setEditText(bookSegment(account.book));
+    offerChoices(found.choices, found.label);
     hasAccount_ = true;
     forget_->setEnabled(true);
-    status_->setText(QStringLiteral("保存しました。アドレス帳: %1")
-                         .arg(book.toDisplayString(QUrl::RemoveUserInfo)));
+    status_->setText(QStringLiteral("保存しました（アドレス帳「%1」）").arg(found.label));
     MSG(kept ? QStringLiteral("アカウントを確認して保存しました")
              : QStringLiteral("アカウントを確認して保存しました\r\n\r\n"
                               "パスワードを保存できる鍵束が見つからないため、"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -15,11 +16,19 @@ namespace adr {
 
 class SecretStore;
 
+// What the server said of an account.
+struct AccountFound {
+    QUrl book;            // empty: several books and none chosen
+    QString label;        // the book's name
+    QStringList choices;  // the names of the account's books
+};
+
 // Finds the address book the account reaches (throws SyncError); runs on a
 // thread of its own, so the window keeps answering while the server is asked.
-using AccountCheck = std::function<QUrl(const QUrl& url, const QString& user,
-                                        const QString& password, const QString& book)>;
-// Asks the server (discovery, and a book made where there is none).
+using AccountCheck = std::function<AccountFound(const QUrl& url, const QString& user,
+                                                const QString& password, const QString& book)>;
+// Asks the server: the books the account reaches, the one chosen by name (or the
+// only one), and a book made where there is none.
 AccountCheck serverAccountCheck();
 
 // The sync account of the data file in the working directory: server URL,
@@ -52,8 +61,9 @@ class SyncSettingsWindow : public QWidget {
   private:
     void loadAccount();
     void setChecking(bool on);
+    void offerChoices(const QStringList& choices, const QString& chosen);
     void saveChecked(const QUrl& url, const QString& user, const QString& password,
-                     const QUrl& book);
+                     const AccountFound& found);
 
     SecretStore& secrets_;
     AccountCheck check_;

@@ -39,7 +39,8 @@ class SettingsWindow : public ProgramTest {
                 checks.push_back({url.toString(), user, password, book});
                 onScreenThread = QThread::currentThread() == qApp->thread();
                 if (!failure.isEmpty()) throw SyncError(failure);
-                return kBook;
+                if (found) return *found;
+                return AccountFound{kBook, QStringLiteral("連絡先"), {QStringLiteral("連絡先")}};
             });
         window->show();
         return *window;
@@ -67,6 +68,7 @@ class SettingsWindow : public ProgramTest {
     std::vector<Check> checks;
     std::atomic<bool> onScreenThread{true};
     QString failure;
+    std::optional<AccountFound> found;
     std::unique_ptr<SyncSettingsWindow> window;
 };
 
@@ -93,8 +95,34 @@ TEST_F(SettingsWindow, ACheckedAccountIsRecordedAndItsPasswordGoesToTheSecretSto
         << "no password in the data file";
     EXPECT_TRUE(window->passwordBox()->text().isEmpty());
     EXPECT_TRUE(window->forgetButton()->isEnabled());
+    EXPECT_EQ(window->bookBox()->currentText(), QStringLiteral("連絡先"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("保存しました")));
+}
+
+TEST_F(SettingsWindow, SeveralBooksAreOfferedAndNothingIsSavedUntilOneIsChosen) {
+    const QStringList books = {QStringLiteral("家族"), QStringLiteral("仕事")};
+    found = AccountFound{QUrl(), QString(), books};
+    open();
+    ASSERT_TRUE(save(QStringLiteral("https://dav.example.org/"), QStringLiteral("はなこ"),
+                     QStringLiteral("合言葉")));
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(secrets.kept.isEmpty());
+    ASSERT_EQ(window->bookBox()->count(), 2);
+    EXPECT_EQ(window->bookBox()->itemText(0), QStringLiteral("家族"));
+    EXPECT_EQ(window->bookBox()->itemText(1), QStringLiteral("仕事"));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("家族、仕事")));
+
+    const QUrl work(QStringLiteral("https://dav.example.org/dav/はなこ/work/"));
+    found = AccountFound{work, QStringLiteral("仕事"), books};
+    window->bookBox()->setCurrentIndex(1);
+    ASSERT_TRUE(save(QStringLiteral("https://dav.example.org/"), QStringLiteral("はなこ"),
+                     QStringLiteral("合言葉"), QStringLiteral("仕事")));
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[1].book, QStringLiteral("仕事"));
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->book, work.toString());
 }
 
 TEST_F(SettingsWindow, AFailedCheckSavesNothingAndSaysWhy) {
