@@ -1,6 +1,7 @@
 #include "app/background_sync.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -53,18 +54,35 @@ void rebuild(AdrList* list) {
     const QString name =
         row >= 0 ? trimSpaces(list->grid()->model()->index(row, 0).data().toString()) : QString();
     const QString words = list->extractionBox()->text();
+    // The user may be typing: the same control keeps the focus and the cursor.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && list->isAncestorOf(focused);
+    const QString focusName = hadFocus ? focused->objectName() : QString();
+    const auto* typing = qobject_cast<QLineEdit*>(focused);
+    const int cursor = hadFocus && typing ? typing->cursorPosition() : -1;
     if (!name.isEmpty()) {
         JUMP_NAME = name;
         JUMP_PENDING = 1;
     }
     UNLOAD_ADR_LIST();
     SHOW_ADR_LIST();
-    if (PROGRAM_ENDED() || words.isEmpty()) return;
+    if (PROGRAM_ENDED()) return;
     AdrList* fresh = ADR_LIST_FORM();
     if (!fresh) return;
-    fresh->extractionBox()->setText(words);
-    fresh->extraction();
-    if (!name.isEmpty()) fresh->nameSearch();
+    if (!words.isEmpty()) {
+        // The words in force, not a new extraction of what is typed.
+        fresh->extractionBox()->setText(words);
+        fresh->ADR_DISP();
+        if (!name.isEmpty()) fresh->nameSearch();
+    }
+    if (!hadFocus || focusName.isEmpty()) return;
+    auto* again = fresh->findChild<QWidget*>(focusName);
+    if (!again) return;
+    again->setFocus(Qt::OtherFocusReason);
+    // The name-search box holds the name the list stands on; the others go on as they were.
+    if (auto* box = qobject_cast<QLineEdit*>(again);
+        box && cursor >= 0 && box != fresh->nameSearchBox())
+        box->setCursorPosition(cursor);
 }
 
 void rebuildWhenInFront() {

@@ -1,5 +1,8 @@
 #include "app/sync_passwords.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "app/password_prompt.h"
 #include "base/messages.h"
 #include "sync/secret_store.h"

@@ -96,6 +96,31 @@ TEST_F(BackgroundSync, TheExtractionInForceIsKept) {
     EXPECT_EQ(currentName(), QStringLiteral("ﾒｲﾎﾞ15"));
 }
 
+// A rebuild while the user types: the box keeps the focus, the text and the
+// cursor, and what is typed but not yet extracted is not run.
+TEST_F(BackgroundSync, TheUserTypingInTheExtractionBoxGoesOnWhereTheyWere) {
+    type(ADR_LIST_FORM()->extractionBox(), QStringLiteral("ﾒｲﾎﾞ1"));
+    ADR_LIST_FORM()->extraction();
+    settle();
+    ASSERT_EQ(grid()->model()->rowCount(), 10);
+    ADR_MAIN_FORM()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ADR_MAIN_FORM()));
+    type(ADR_LIST_FORM()->extractionBox(), QStringLiteral("ﾒｲﾎﾞ2"));
+    ADR_LIST_FORM()->extractionBox()->setCursorPosition(3);
+    ASSERT_EQ(QApplication::focusWidget(), ADR_LIST_FORM()->extractionBox());
+    addPerson(QStringLiteral("ﾒｲﾎﾞ1ｱ"), QString(), QString());
+    QPointer<AdrList> before = ADR_LIST_FORM();
+    REBUILD_LIST_AFTER_SYNC();
+    settle();
+    ASSERT_TRUE(before.isNull());
+    TextBox* box = ADR_LIST_FORM()->extractionBox();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->text(), QStringLiteral("ﾒｲﾎﾞ2"));
+    EXPECT_EQ(box->cursorPosition(), 3);
+    EXPECT_FALSE(box->hasSelectedText());
+    EXPECT_EQ(grid()->model()->rowCount(), 11) << "the extraction in force, with the new entry";
+}
+
 // The entry screen is not covered by a list: the list waits until it is on view.
 TEST_F(BackgroundSync, AListBehindAnotherScreenIsRebuiltWhenItComesBack) {
     standOn(QStringLiteral("ﾒｲﾎﾞ20"));

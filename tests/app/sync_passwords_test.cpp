@@ -39,6 +39,7 @@ TEST_F(Passwords, AMissingPasswordIsAskedOnceAndStored) {
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0], kTarget);
     EXPECT_EQ(secrets.kept.value(key()), QStringLiteral("新しい合言葉"));
+    QApplication::processEvents();
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -54,9 +55,11 @@ TEST_F(Passwords, WithoutASecretStoreItLivesInMemoryAndTheUserIsToldOnce) {
     secrets.answers = false;
     prompt.answers.push_back(QStringLiteral("合言葉"));
     EXPECT_EQ(passwords.password(kTarget), QStringLiteral("合言葉"));
+    EXPECT_TRUE(messages.shown.empty()) << "told once the sync is on its way";
     passwords.syncFailed();
     EXPECT_EQ(passwords.password(kTarget), QStringLiteral("合言葉"));
     EXPECT_EQ(passwords.password(kTarget), QStringLiteral("合言葉"));
+    QApplication::processEvents();
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_TRUE(secrets.kept.isEmpty());
     ASSERT_EQ(messages.shown.size(), 1u);
