@@ -37,9 +37,12 @@ std::optional<QString> SyncPasswords::password(const SyncTarget& target) {
     memoryOnly_ = !secrets_.write(key, *kept_);
     if (memoryOnly_ && !toldMemoryOnly_) {
         toldMemoryOnly_ = true;
-        MSG(
-            QStringLiteral("パスワードを保存できる鍵束が見つかりません。"
-                           "パスワードはプログラムを閉じるまでだけ覚えておきます"));
+        // Once the sync is on its way: the box need not hold it up.
+        QTimer::singleShot(0, qApp, [] {
+            MSG(
+                QStringLiteral("パスワードを保存できる鍵束が見つかりません。"
+                               "パスワードはプログラムを閉じるまでだけ覚えておきます"));
+        });
     }
     return kept_;
 }
