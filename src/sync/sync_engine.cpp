@@ -181,14 +181,21 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
         }
         case Why::Pending: {
             const LocalEntry mine = here_.value(state->name);
-            if (mine.phone == c.phone && mine.memo == c.memo) {
+            const bool serverAsSent = entryDigest(state->name, c.phone, c.memo) == state->digest;
+            if (serverAsSent && mine.digest == state->digest) {
                 // Stored by a PUT whose answer was lost.
                 writeSyncedEntry(db_,
                                  SyncedEntry{state->name, f.href, f.etag, mine.digest, state->fn});
                 s_.addedThere << state->name;
-            } else {
+            } else if (serverAsSent) {
                 uploads_.push_back({state->name, f.href, f.etag, cards_.value(state->name).uid,
                                     state->fn, mine.digest, false});
+            } else {
+                // Not what was sent: someone else's card, or changed there since.
+                const QString lines = cards_.value(state->name).lines;
+                takeServerVersion(f, c, state->name);
+                if (mine.phone != c.phone || mine.memo != c.memo)
+                    keepCopy(state->name, mine, lines);
             }
             break;
         }
@@ -409,8 +416,12 @@ SyncSummary Engine::run() {
         for (auto it = here_.cbegin(); it != here_.cend(); ++it)
             if (!syncedNames_.contains(it.key())) fresh << it.key();
         fresh.sort();
-        for (const QString& name : fresh)
-            queueNew(name, here_.value(name), cardUidFor(name, cards_.value(name).uid));
+        for (const QString& name : fresh) {
+            QString uid = cardUidFor(name, cards_.value(name).uid);
+            // That place is taken by a card of another name: this one gets its own.
+            if (server_.contains(hrefFor(uid))) uid = newCardUid();
+            queueNew(name, here_.value(name), uid);
+        }
         t.commit();
     }
 

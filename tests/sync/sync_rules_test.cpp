@@ -1,3 +1,5 @@
+#include <QDir>
+
 #include "sync/sync_card.h"
 #include "sync/sync_error.h"
 #include "sync_fixture.h"
@@ -118,6 +120,32 @@ TEST_F(SyncRules, FirstSyncMergesByName) {
     EXPECT_EQ(there.count(QStringLiteral("ｵﾅｼﾞ")), 1u);
     EXPECT_EQ(there.count(QStringLiteral("オナジ")), 0u);
     EXPECT_FALSE(a.sync().changedAnything());
+}
+
+// A new entry never writes over a card that already holds its place on the
+// server: here the card of the same name, renamed there since.
+TEST_F(SyncRules, ANewEntryNeverOverwritesACardInItsPlace) {
+    Folder a;
+    a.account(book_);
+    a.put(QStringLiteral("山田"), QStringLiteral("1"), QStringLiteral("a"));
+    a.sync();
+    // The rename, as a phone makes it: same card, new FN.
+    QMap<QString, QString> cards = serverCards();
+    ASSERT_EQ(cards.size(), 1);
+    QDir folder(server_->folderOf(book_));
+    const QString file = folder.entryList({QStringLiteral("*.vcf")}, QDir::Files).front();
+    const QUrl url = cardUrl(file);
+    QString renamed = cards.first();
+    renamed.replace(QStringLiteral("FN:山田"), QStringLiteral("FN:山田 改"));
+    phonePut(file, renamed.toUtf8(), http("GET", url).etag);
+    Folder b;
+    b.account(book_);
+    b.put(QStringLiteral("山田"), QStringLiteral("2"), QStringLiteral("b"));
+    b.sync();
+    const Entries expected{{QStringLiteral("山田"), {QStringLiteral("2"), QStringLiteral("b")}},
+                           {QStringLiteral("山田 改"), {QStringLiteral("1"), QStringLiteral("a")}}};
+    EXPECT_EQ(b.entries(), expected);
+    EXPECT_EQ(serverEntries(), expected);
 }
 
 struct MassCase {
