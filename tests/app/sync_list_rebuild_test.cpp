@@ -1,9 +1,8 @@
-#include "app/background_sync.h"
-
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include "../screens/entry/entry_fixture.h"
+#include "app/background_sync.h"
 #include "screens/list/list_grid.h"
 #include "sync_fakes.h"
 
