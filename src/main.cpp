@@ -9,6 +9,7 @@
 #include "app/import_offer.h"
 #include "app/single_instance.h"
 #include "app/start_main.h"
+#include "app/sync_background.h"
 #include "app/sync_command.h"
 #include "app/user_data_dir.h"
 #include "base/messages.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &adr::SingleInstance::importRequested, &adr::OFFER_IMPORT_LATER);
     adr::START_MAIN();
     if (adr::PROGRAM_ENDED()) return 0;
+    adr::START_BACKGROUND_SYNC();
     if (!options.offeredFiles.isEmpty()) adr::OFFER_IMPORT_LATER(options.offeredFiles);
     return QApplication::exec();
 }

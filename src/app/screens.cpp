@@ -7,6 +7,7 @@
 #include "app/import_offer.h"
 #include "app/load_colors.h"
 #include "app/main_window.h"
+#include "app/sync_background.h"
 #include "base/globals.h"
 #include "base/program_end.h"
 #include "base/util_globals.h"
@@ -30,6 +31,7 @@ QSize clientSize() {
 
 // After a store or delete: the list is rebuilt standing on `name`, then the entry closes.
 void returnToList(AdrMent* entry, const QString& name) {
+    SYNC_SOON();
     JUMP_NAME = name;
     JUMP_PENDING = 1;
     UNLOAD_ADR_LIST();
