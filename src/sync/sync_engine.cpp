@@ -387,8 +387,14 @@ SyncSummary Engine::run() {
     }
 
     std::vector<QString> hrefs;
-    for (const auto& f : toFetch) hrefs.push_back(f.first);
     QHash<QString, FetchedCard> fetched;
+    for (const auto& f : toFetch) {
+        const auto card = listing.cards.constFind(f.first);
+        if (card != listing.cards.constEnd())
+            fetched.insert(f.first, FetchedCard{f.first, listing.etags.value(f.first), *card});
+        else
+            hrefs.push_back(f.first);
+    }
     for (FetchedCard& f : book_.fetch(hrefs)) fetched.insert(f.href, std::move(f));
 
     {
