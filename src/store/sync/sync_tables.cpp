@@ -68,6 +68,14 @@ QHash<QString, CardRecord> readCardRecords(Connection& db) {
     return cards;
 }
 
+std::optional<CardRecord> readCardRecord(Connection& db, const QString& name) {
+    if (!hasTable(db, kCards)) return std::nullopt;
+    ResultSet r = db.query(
+        QStringLiteral("SELECT UID,LINES FROM %1 WHERE 名前 = ? ;").arg(ident(kCards)), {name});
+    if (!r.next()) return std::nullopt;
+    return CardRecord{r.text(0), r.text(1)};
+}
+
 void writeCardRecord(Connection& db, const QString& name, const CardRecord& card) {
     db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 ( 名前,UID,LINES ) VALUES ( ?,?,? ) ;")
                    .arg(ident(kCards)),

@@ -44,6 +44,7 @@ void removeSyncAccount(Connection& db);
 void writeSyncMarks(Connection& db, const QString& token, const QString& ctag);
 
 QHash<QString, CardRecord> readCardRecords(Connection& db);  // by entry name
+std::optional<CardRecord> readCardRecord(Connection& db, const QString& name);
 void writeCardRecord(Connection& db, const QString& name, const CardRecord& card);
 void removeCardRecord(Connection& db, const QString& name);
 
