@@ -162,20 +162,21 @@ int main(int argc, char** argv) {
                 noneCpu.push_back(lastCpuMs);
             }
             for (int r = 0; r < runs; ++r) {
-                // One entry changed here, one card changed on the server by another client.
+                // One entry changed here, one card changed on the server by another client
+                // (names as bench/sync_bench.sh writes the book's cards).
                 f.enter();
                 {
                     Connection db = Connection::open(DB_CONNECT);
                     db.execute(QStringLiteral("UPDATE 個人2 SET 内容 = ? WHERE 名前 = ?"),
                                {QStringLiteral("こちらで %1").arg(r),
-                                QStringLiteral("利用者 %1 さん").arg(1, 5, 10, QLatin1Char('0'))});
+                                QStringLiteral("電話 %1 さん").arg(1, 5, 10, QLatin1Char('0'))});
                 }
                 other.enter();
                 {
                     Connection db = Connection::open(DB_CONNECT);
                     db.execute(QStringLiteral("UPDATE 個人2 SET 内容 = ? WHERE 名前 = ?"),
                                {QStringLiteral("向こうで %1").arg(r),
-                                QStringLiteral("利用者 %1 さん").arg(2, 5, 10, QLatin1Char('0'))});
+                                QStringLiteral("電話 %1 さん").arg(2, 5, 10, QLatin1Char('0'))});
                 }
                 syncWith(other, base, elapsed);
                 const SyncSummary s = syncWith(f, base, elapsed);

@@ -49,6 +49,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             const QString uid = reader->entryUid();
             if (uid.isEmpty()) return;
             if (!cardsRead) {
+                prepareSyncTables(db);
                 cards = readCardRecords(db);
                 cardsRead = true;
             }

@@ -90,10 +90,12 @@ BookListing CardDavBook::list(const QString& token, const QString& ctag) {
     r.verb = "REPORT";
     r.url = url_;
     r.headers = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
-    r.body = kXmlHead + "<d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>" +
+    r.body = kXmlHead +
+             "<d:sync-collection xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+             "<d:sync-token>" +
              token.toHtmlEscaped().toUtf8() +
-             "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
-             "</d:sync-collection>";
+             "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/>"
+             "<c:address-data/></d:prop></d:sync-collection>";
     const DavReply reply = client_.send(r);
     if (reply.status == 0) failWith(reply);
     // No sync-collection here, or a token the server no longer knows: list it all.
@@ -113,10 +115,15 @@ BookListing CardDavBook::list(const QString& token, const QString& ctag) {
             out.removed.push_back(res.href);
             continue;
         }
-        if (res.status / 100 == 5 || !res.failed.isEmpty() || !res.props.contains("getetag"))
+        // A server may leave the card out (404 for address-data): it is fetched on its own.
+        QHash<QString, int> failed = res.failed;
+        failed.remove(QStringLiteral("address-data"));
+        if (res.status / 100 == 5 || !failed.isEmpty() || !res.props.contains("getetag"))
             throw SyncError(
                 QStringLiteral("サーバーの一覧に読めない項目があります。何も消さずに止めました"));
         out.etags.insert(res.href, res.props.value("getetag"));
+        if (res.props.contains(QStringLiteral("address-data")))
+            out.cards.insert(res.href, res.addressData);
     }
     if (out.token.isEmpty())
         throw SyncError(

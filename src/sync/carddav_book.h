@@ -12,10 +12,11 @@ namespace adr {
 
 // What the server lists of the address book's cards.
 struct BookListing {
-    bool delta = false;             // only what changed since the token
-    QHash<QString, QString> etags;  // href -> ETag: every card, or the changed ones
-    std::vector<QString> removed;   // delta only: cards gone since the token
-    QString token;                  // to give next time; empty where the server has none
+    bool delta = false;                // only what changed since the token
+    QHash<QString, QString> etags;     // href -> ETag: every card, or the changed ones
+    QHash<QString, QByteArray> cards;  // href -> the card itself, where the listing carried it
+    std::vector<QString> removed;      // delta only: cards gone since the token
+    QString token;                     // to give next time; empty where the server has none
     QString ctag;
     bool unchanged = false;  // the ctag said nothing changed: etags is empty
 };
@@ -39,8 +40,9 @@ class CardDavBook {
     CardDavBook(DavClient& client, QUrl url);
     const QUrl& url() const { return url_; }
 
-    // Everything that changed since `token` (or everything, without one);
-    // where the server keeps no tokens, the ctag and every card's ETag.
+    // Everything that changed since `token` (or everything, without one), the
+    // cards themselves included, in one request; where the server keeps no
+    // tokens, the ctag and every card's ETag.
     BookListing list(const QString& token, const QString& ctag);
     // The cards at these hrefs, in batches; a card gone meanwhile is left out.
     std::vector<FetchedCard> fetch(const std::vector<QString>& hrefs);

@@ -67,6 +67,8 @@ class Engine {
 
     QHash<QString, LocalEntry> here_;
     std::vector<SyncedEntry> states_;
+    // What each entry's card holds beyond the three texts, read when first needed.
+    CardRecord card(const QString& name);
     QHash<QString, CardRecord> cards_;
     QHash<QString, QString> server_;  // href -> ETag
     std::vector<Upload> uploads_;
@@ -78,13 +80,21 @@ class Engine {
     std::vector<std::pair<SyncedEntry, Why>> refused_;
 };
 
+CardRecord Engine::card(const QString& name) {
+    auto it = cards_.constFind(name);
+    if (it == cards_.constEnd())
+        it = cards_.insert(name, readCardRecord(db_, name).value_or(CardRecord{}));
+    return *it;
+}
+
 void Engine::readHere() {
+    states_ = readSyncedEntries(db_);
+    here_.reserve(static_cast<qsizetype>(states_.size()) + 16);
+    syncedNames_.reserve(static_cast<qsizetype>(states_.size()) + 16);
     PersonCursor cursor(db_);
     QString name, phone, memo;
     while (cursor.next(name, phone, memo))
         here_.insert(name, {phone, memo, entryDigest(name, phone, memo)});
-    states_ = readSyncedEntries(db_);
-    cards_ = readCardRecords(db_);
 }
 
 QString Engine::uniqueName(const QString& base, const QString& keep) {
@@ -119,10 +129,10 @@ QString Engine::hrefFor(const QString& uid) const {
 }
 
 void Engine::queueNew(const QString& name, const LocalEntry& e, const QString& uid) {
-    CardRecord card = cards_.value(name);
-    card.uid = uid;
-    writeCardRecord(db_, name, card);
-    cards_.insert(name, card);
+    CardRecord record = card(name);
+    record.uid = uid;
+    writeCardRecord(db_, name, record);
+    cards_.insert(name, record);
     // Chosen and kept before the PUT: a retry after a lost answer finds the same card.
     SyncedEntry state{name, hrefFor(uid), QString(), e.digest, name};
     writeSyncedEntry(db_, state);
@@ -162,9 +172,9 @@ QString Engine::takeServerVersion(const FetchedCard& f, const ServerCard& c,
 }
 
 void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* state) {
-    const std::optional<ServerCard> card = readServerCard(f.data);
-    if (!card) return;  // not a card this program can read: left as it is
-    const ServerCard& c = *card;
+    const std::optional<ServerCard> read = readServerCard(f.data);
+    if (!read) return;  // not a card this program can read: left as it is
+    const ServerCard& c = *read;
     switch (why) {
         case Why::Update:
             takeServerVersion(f, c, state->name);
@@ -173,7 +183,7 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
         case Why::Restore: s_.addedHere << takeServerVersion(f, c, QString()); break;
         case Why::Conflict: {
             const LocalEntry mine = here_.value(state->name);
-            const QString lines = cards_.value(state->name).lines;
+            const QString lines = card(state->name).lines;
             // The same edit on both sides is no conflict.
             takeServerVersion(f, c, state->name);
             if (mine.phone != c.phone || mine.memo != c.memo) keepCopy(state->name, mine, lines);
@@ -188,11 +198,11 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
                                  SyncedEntry{state->name, f.href, f.etag, mine.digest, state->fn});
                 s_.addedThere << state->name;
             } else if (serverAsSent) {
-                uploads_.push_back({state->name, f.href, f.etag, cards_.value(state->name).uid,
-                                    state->fn, mine.digest, false});
+                uploads_.push_back({state->name, f.href, f.etag, card(state->name).uid, state->fn,
+                                    mine.digest, false});
             } else {
                 // Not what was sent: someone else's card, or changed there since.
-                const QString lines = cards_.value(state->name).lines;
+                const QString lines = card(state->name).lines;
                 takeServerVersion(f, c, state->name);
                 if (mine.phone != c.phone || mine.memo != c.memo)
                     keepCopy(state->name, mine, lines);
@@ -212,7 +222,7 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
                     syncedNames_.insert(*same);
                     break;
                 }
-                const QString lines = cards_.value(*same).lines;
+                const QString lines = card(*same).lines;
                 takeServerVersion(f, c, *same);
                 keepCopy(*same, mine, lines);
                 break;
@@ -231,8 +241,8 @@ void Engine::sendUploads() {
         std::vector<QString> etags;
         for (const Upload& u : batch) {
             const LocalEntry e = here_.value(u.name);
-            cards.push_back({u.href, writeServerCard(u.uid, u.fn, e.phone, e.memo,
-                                                     cards_.value(u.name).lines)});
+            cards.push_back(
+                {u.href, writeServerCard(u.uid, u.fn, e.phone, e.memo, card(u.name).lines)});
             etags.push_back(u.ifMatch);
         }
         const std::vector<PutResult> results = book_.put(cards, etags);
@@ -344,8 +354,8 @@ SyncSummary Engine::run() {
             } else if (there) {
                 toFetch.push_back({st.href, {Why::Pending, &st}});
             } else {
-                uploads_.push_back({st.name, st.href, QString(), cards_.value(st.name).uid, st.fn,
-                                    local->digest, true});
+                uploads_.push_back(
+                    {st.name, st.href, QString(), card(st.name).uid, st.fn, local->digest, true});
             }
             continue;
         }
@@ -371,7 +381,7 @@ SyncSummary Engine::run() {
         } else if (goneHere) {
             deletesThere_.push_back(st);
         } else if (changedHere) {
-            uploads_.push_back({st.name, st.href, st.etag, cards_.value(st.name).uid,
+            uploads_.push_back({st.name, st.href, st.etag, card(st.name).uid,
                                 st.fn.isEmpty() ? st.name : st.fn, local->digest, false});
         }
     }
@@ -387,8 +397,14 @@ SyncSummary Engine::run() {
     }
 
     std::vector<QString> hrefs;
-    for (const auto& f : toFetch) hrefs.push_back(f.first);
     QHash<QString, FetchedCard> fetched;
+    for (const auto& f : toFetch) {
+        const auto card = listing.cards.constFind(f.first);
+        if (card != listing.cards.constEnd())
+            fetched.insert(f.first, FetchedCard{f.first, listing.etags.value(f.first), *card});
+        else
+            hrefs.push_back(f.first);
+    }
     for (FetchedCard& f : book_.fetch(hrefs)) fetched.insert(f.href, std::move(f));
 
     {
@@ -417,7 +433,7 @@ SyncSummary Engine::run() {
             if (!syncedNames_.contains(it.key())) fresh << it.key();
         fresh.sort();
         for (const QString& name : fresh) {
-            QString uid = cardUidFor(name, cards_.value(name).uid);
+            QString uid = cardUidFor(name, card(name).uid);
             // That place is taken by a card of another name: this one gets its own.
             if (server_.contains(hrefFor(uid))) uid = newCardUid();
             queueNew(name, here_.value(name), uid);

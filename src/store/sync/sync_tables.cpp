@@ -17,9 +17,11 @@ bool hasTable(Connection& db, const QString& table) {
                      {table}) != QStringLiteral("0");
 }
 
+}  // namespace
+
 // Names are keys here byte for byte: the person table keeps them unique in the
 // name order, so no two differ only in ways the collation ignores.
-void makeTables(Connection& db) {
+void prepareSyncTables(Connection& db) {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ( ID INTEGER PRIMARY KEY,URL TEXT,"
                               "USER TEXT,BOOK TEXT,TOKEN TEXT,CTAG TEXT ) ;")
                    .arg(ident(kAccount)));
@@ -31,8 +33,6 @@ void makeTables(Connection& db) {
                    .arg(ident(kSynced)));
 }
 
-}  // namespace
-
 std::optional<SyncAccount> readSyncAccount(Connection& db) {
     if (!hasTable(db, kAccount)) return std::nullopt;
     ResultSet r = db.query(QStringLiteral("SELECT URL,USER,BOOK,TOKEN,CTAG FROM %1 WHERE ID = 1 ;")
@@ -42,7 +42,7 @@ std::optional<SyncAccount> readSyncAccount(Connection& db) {
 }
 
 void writeSyncAccount(Connection& db, const SyncAccount& a) {
-    makeTables(db);
+    prepareSyncTables(db);
     db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 ( ID,URL,USER,BOOK,TOKEN,CTAG ) VALUES "
                               "( 1,?,?,?,?,? ) ;")
                    .arg(ident(kAccount)),
@@ -55,7 +55,6 @@ void removeSyncAccount(Connection& db) {
 }
 
 void writeSyncMarks(Connection& db, const QString& token, const QString& ctag) {
-    makeTables(db);
     db.execute(
         QStringLiteral("UPDATE %1 SET TOKEN = ?,CTAG = ? WHERE ID = 1 ;").arg(ident(kAccount)),
         {token, ctag});
@@ -69,8 +68,15 @@ QHash<QString, CardRecord> readCardRecords(Connection& db) {
     return cards;
 }
 
+std::optional<CardRecord> readCardRecord(Connection& db, const QString& name) {
+    if (!hasTable(db, kCards)) return std::nullopt;
+    ResultSet r = db.query(
+        QStringLiteral("SELECT UID,LINES FROM %1 WHERE 名前 = ? ;").arg(ident(kCards)), {name});
+    if (!r.next()) return std::nullopt;
+    return CardRecord{r.text(0), r.text(1)};
+}
+
 void writeCardRecord(Connection& db, const QString& name, const CardRecord& card) {
-    makeTables(db);
     db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 ( 名前,UID,LINES ) VALUES ( ?,?,? ) ;")
                    .arg(ident(kCards)),
                {name, card.uid, card.lines});
@@ -91,7 +97,6 @@ std::vector<SyncedEntry> readSyncedEntries(Connection& db) {
 }
 
 void writeSyncedEntry(Connection& db, const SyncedEntry& e) {
-    makeTables(db);
     db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 ( HREF,名前,ETAG,DIGEST,FN ) VALUES "
                               "( ?,?,?,?,? ) ;")
                    .arg(ident(kSynced)),

@@ -34,8 +34,9 @@ struct SyncedEntry {
     QString fn;      // the card's FN, which may differ from the name here
 };
 
-// Every call throws DbError. The tables are made when first written; reading a
-// file without them finds nothing.
+// Every call throws DbError. Reading a file without the tables finds nothing;
+// writing needs prepareSyncTables first (writeSyncAccount does it).
+void prepareSyncTables(Connection& db);
 std::optional<SyncAccount> readSyncAccount(Connection& db);
 void writeSyncAccount(Connection& db, const SyncAccount& account);
 // Forgets the account and every sync record; the entries and their cards stay.
@@ -43,6 +44,7 @@ void removeSyncAccount(Connection& db);
 void writeSyncMarks(Connection& db, const QString& token, const QString& ctag);
 
 QHash<QString, CardRecord> readCardRecords(Connection& db);  // by entry name
+std::optional<CardRecord> readCardRecord(Connection& db, const QString& name);
 void writeCardRecord(Connection& db, const QString& name, const CardRecord& card);
 void removeCardRecord(Connection& db, const QString& name);
 
