@@ -11,6 +11,7 @@
 #include "app/start_main.h"
 #include "app/sync_background.h"
 #include "app/sync_command.h"
+#include "app/sync_settings.h"
 #include "app/user_data_dir.h"
 #include "base/messages.h"
 #include "base/program_end.h"
@@ -35,7 +36,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName(QStringLiteral("kojin"));
         return adr::runSyncCommand(options);
     }
-    if (options.action != adr::CommandLine::Action::Run) return adr::answerCommandLine(options);
+    if (options.action != adr::CommandLine::Action::Run &&
+        options.action != adr::CommandLine::Action::SyncSettings)
+        return adr::answerCommandLine(options);
     // Named from where the program was started, before the per-user folder is entered.
     for (QString& file : options.offeredFiles) file = QFileInfo(file).absoluteFilePath();
 
@@ -53,6 +56,7 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    if (options.action == adr::CommandLine::Action::SyncSettings) return adr::runSyncSettings();
     adr::SingleInstance instance(QDir::currentPath());
     if (instance.role() == adr::SingleInstance::Role::Other) {
         // The program already open on this folder asks about the files itself.

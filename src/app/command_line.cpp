@@ -57,6 +57,8 @@ struct Options {
                                 QStringLiteral("名前")};
     QCommandLineOption sync{QStringList{QStringLiteral("sync")},
                             QStringLiteral("サーバーと一度同期して終了します（画面は出しません）")};
+    QCommandLineOption syncSettings{QStringList{QStringLiteral("sync-settings")},
+                                    QStringLiteral("同期の設定の画面を開きます")};
     QCommandLineOption passwordStdin{QStringList{QStringLiteral("password-stdin")},
                                      QStringLiteral("同期: パスワードを標準入力から1行読みます")};
     QCommandLineOption allowMassDelete{
@@ -76,7 +78,7 @@ struct Options {
         return list;
     }
     std::vector<const QCommandLineOption*> syncOptions() const {
-        return {&syncAccount, &syncBook, &sync, &passwordStdin, &allowMassDelete};
+        return {&syncAccount, &syncBook, &sync, &syncSettings, &passwordStdin, &allowMassDelete};
     }
 };
 
@@ -102,6 +104,13 @@ std::optional<CommandLine> syncCommandLine(const QCommandLineParser& parser, con
                              .arg(o->names().front()));
     const bool account = parser.isSet(options.syncAccount);
     const bool sync = parser.isSet(options.sync);
+    if (parser.isSet(options.syncSettings)) {
+        if (account || sync || !rest.isEmpty() || parser.isSet(options.passwordStdin) ||
+            parser.isSet(options.syncBook) || parser.isSet(options.allowMassDelete))
+            return error(QStringLiteral("--sync-settings には何も続けられません"));
+        line.action = CommandLine::Action::SyncSettings;
+        return line;
+    }
     if (account && sync)
         return error(QStringLiteral("--sync-account と --sync は同時に指定できません"));
     if (!account && !sync)
@@ -371,7 +380,8 @@ int answerCommandLine(const CommandLine& line) {
         case CommandLine::Action::Export:
         case CommandLine::Action::SyncAccount:
         case CommandLine::Action::SyncRemove:
-        case CommandLine::Action::Sync: break;
+        case CommandLine::Action::Sync:
+        case CommandLine::Action::SyncSettings: break;
     }
     return 0;
 }

@@ -13,7 +13,18 @@ namespace adr {
 // so a wrong option ends the program before any window or file is made.
 struct CommandLine {
     // Import and Export run without a window and end the program.
-    enum class Action { Run, Help, Version, Import, Export, Error, SyncAccount, SyncRemove, Sync };
+    enum class Action {
+        Run,
+        Help,
+        Version,
+        Import,
+        Export,
+        Error,
+        SyncAccount,
+        SyncRemove,
+        Sync,
+        SyncSettings
+    };
     Action action = Action::Run;
     // Work in the per-user data folder instead of the working directory.
     bool userData = false;

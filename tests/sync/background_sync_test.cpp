@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "app/screens.h"
 #include "app/sync_background.h"
+#include "app/sync_settings.h"
 #include "base/globals.h"
 #include "fixtures.h"
 #include "screens/list/adr_list.h"
@@ -141,6 +144,42 @@ TEST_F(BackgroundSync, AFailureIsShownOnce) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("同期できませんでした")));
     EXPECT_EQ(asked, 0);
+}
+
+// The settings window checks the account on the server, keeps the password
+// in the secret store and not in the data file; 削除 forgets them.
+TEST_F(BackgroundSync, TheSettingsWindowStoresAndForgetsTheAccount) {
+    createDatabase();
+    const QUrl book = newBook();
+    SyncSettings window(store);
+    EXPECT_EQ(window.passwordBox()->echoMode(), QLineEdit::Password);
+    window.urlBox()->setText(server_->root().toString());
+    window.userBox()->setText(RadicaleServer::user());
+    window.bookBox()->setText(book.path().section(u'/', -2, -2));
+    window.passwordBox()->setText(QStringLiteral("wrong"));
+    window.storeButton()->click();
+    EXPECT_TRUE(window.status().contains(QStringLiteral("パスワードが違います")))
+        << window.status().toStdString();
+    window.passwordBox()->setText(RadicaleServer::password());
+    window.storeButton()->click();
+    EXPECT_TRUE(window.status().contains(book.path())) << window.status().toStdString();
+    EXPECT_TRUE(window.passwordBox()->text().isEmpty());
+    {
+        Connection db = Connection::open(DB_CONNECT);
+        const auto account = readSyncAccount(db);
+        ASSERT_TRUE(account);
+        EXPECT_EQ(QUrl(account->book).path(), book.path());
+        EXPECT_EQ(store.kept.value(secretKey(account->url, account->user)),
+                  RadicaleServer::password());
+    }
+    QFile file(path(QStringLiteral("ADO_個人.MDB")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(RadicaleServer::password().toUtf8()));
+
+    window.removeButton()->click();
+    Connection db = Connection::open(DB_CONNECT);
+    EXPECT_FALSE(readSyncAccount(db));
+    EXPECT_TRUE(store.kept.isEmpty());
 }
 
 }  // namespace
