@@ -115,11 +115,20 @@ TEST_F(Installed, DesktopEntryValidatesAndStartsInThePerUserFolder) {
 
     QFile file(desktop);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QMap<QString, QString> entry;
+    // The keys of each group: the entry's own and those of its actions.
+    QMap<QString, QMap<QString, QString>> groups;
+    QString group;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) group = line;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) entry.insert(line.left(eq), line.mid(eq + 1));
+        if (eq > 0) groups[group].insert(line.left(eq), line.mid(eq + 1));
     }
+    const QMap<QString, QString> entry = groups.value(QStringLiteral("[Desktop Entry]"));
+    // The sync settings window, from the menu entry's actions.
+    EXPECT_EQ(entry.value(QStringLiteral("Actions")), QStringLiteral("sync-settings;"));
+    EXPECT_EQ(groups.value(QStringLiteral("[Desktop Action sync-settings]"))
+                  .value(QStringLiteral("Exec")),
+              QStringLiteral("kojin --user-data --sync-settings"));
     // Files opened from a file manager come as arguments, offered for import.
     EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("kojin --user-data %F"));
     EXPECT_EQ(entry.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/csv;"));
