@@ -34,6 +34,8 @@ TEST(SyncCommandLine, ReadsTheSyncOptions) {
         {{"--password-stdin"}, Action::Error},
         {{"--sync", "--import", "a.vcf"}, Action::Error},
         {{"--sync", "extra"}, Action::Error},
+        {{"--user-data", "--sync-settings"}, Action::SyncSettings},
+        {{"--sync-settings", "--sync"}, Action::Error},
     };
     for (const ParseCase& c : cases) {
         const CommandLine line = parseCommandLine(QStringList{QStringLiteral("kojin")} + c.args);
