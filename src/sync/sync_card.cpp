@@ -38,40 +38,70 @@ Line split(const QString& text) {
     return l;
 }
 
-LineEnds lineEndsParam(const QString& head) {
-    const QString upper = head.toUpper();
-    if (upper.contains(QLatin1String("X-LINE-END=CRLF"))) return LineEnds::CrLf;
-    if (upper.contains(QLatin1String("X-LINE-END=ESCAPED"))) return LineEnds::Escaped;
-    return LineEnds::Lf;
+// The parameters that say how this program wrote a text: the kind of every line
+// break, and the whole text where control characters were left out.
+struct TextParams {
+    QList<QByteArray> lineEnds;
+    QByteArray exact;
+};
+
+bool isTextParam(const QString& param) {
+    const QString p = param.trimmed();
+    return p.startsWith(QLatin1String("X-LINE-END="), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("X-EXACT="), Qt::CaseInsensitive);
 }
 
-bool hasLineEndsParam(const QString& head) {
-    return head.contains(QLatin1String("X-LINE-END="), Qt::CaseInsensitive);
+QByteArray unquoted(QByteArray v) {
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+    return v;
 }
 
+TextParams textParams(const QString& head) {
+    TextParams t;
+    const QStringList parts = head.split(u';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString p = parts[i].trimmed();
+        const qsizetype eq = p.indexOf(u'=');
+        if (eq < 0) continue;
+        const QString key = p.left(eq).toUpper();
+        const QByteArray value = p.mid(eq + 1).toUtf8();
+        if (key == QLatin1String("X-LINE-END")) {
+            for (const QByteArray& e : value.toUpper().split(',')) t.lineEnds << unquoted(e);
+        } else if (key == QLatin1String("X-EXACT")) {
+            t.exact = unquoted(value);
+        }
+    }
+    return t;
+}
+
+// Without X-LINE-END every break of a value is CR LF, as the memos here keep them.
 QString text(const Line& l) {
-    return unescapeValue(l.value, Escapes{false, lineEndsParam(l.head)}, false).value(0);
+    const TextParams t = textParams(l.head);
+    QString value = unescapeValue(l.value, Escapes{false, t.lineEnds}, false).value(0);
+    if (!t.exact.isEmpty()) {
+        const QByteArray exact = QByteArray::fromBase64(t.exact);
+        const QString decoded = QString::fromUtf8(exact);
+        if (decoded.toUtf8() == exact) value = decoded;
+    }
+    return value;
 }
 
-QStringList components(const Line& l) {
-    return unescapeValue(l.value, Escapes{false, LineEnds::Lf}, true);
-}
+QStringList components(const Line& l) { return unescapeValue(l.value, Escapes{false, {}}, true); }
 
-// The head without its line-end parameter, which the new value decides.
+// The head without the text parameters, which the new value decides.
 QString bareHead(const QString& head) {
-    QStringList parts = head.split(u';');
     QStringList kept;
-    for (const QString& p : parts)
-        if (!p.trimmed().startsWith(QLatin1String("X-LINE-END="), Qt::CaseInsensitive)) kept << p;
+    for (const QString& p : head.split(u';'))
+        if (!isTextParam(p)) kept << p;
     return kept.join(u';');
 }
 
 QString withValue(const QString& head, const QString& value, const QString& suffix = {}) {
-    const LineEnds ends = lineEndsOf(value);
+    const VCardValue v = vcardValue(value);
     QString h = bareHead(head);
-    if (ends == LineEnds::CrLf) h += QLatin1String(";X-LINE-END=CRLF");
-    if (ends == LineEnds::Escaped) h += QLatin1String(";X-LINE-END=ESCAPED");
-    return h + u':' + escapeValue(value, ends) + suffix;
+    if (!v.lineEnds.isEmpty()) h += QLatin1String(";X-LINE-END=") + QString::fromLatin1(v.lineEnds);
+    if (v.dropped) h += QLatin1String(";X-EXACT=") + QString::fromLatin1(value.toUtf8().toBase64());
+    return h + u':' + v.text + suffix;
 }
 
 QString joinNonEmpty(const QStringList& parts) {
@@ -79,14 +109,6 @@ QString joinNonEmpty(const QStringList& parts) {
     for (const QString& p : parts)
         if (!p.trimmed().isEmpty()) kept << p.trimmed();
     return kept.join(u' ');
-}
-
-// A plain vCard line break is LF; the memos here break lines with CR LF.
-QString memoLineEnds(const QString& note) {
-    if (note.contains(u'\r')) return note;
-    QString out = note;
-    out.replace(u'\n', QLatin1String("\r\n"));
-    return out;
 }
 
 QStringList unfold(const QByteArray& body) {
@@ -135,7 +157,6 @@ std::optional<ServerCard> readServerCard(const QByteArray& body) {
         } else if (l.name == QLatin1String("NOTE") && !hasNote) {
             hasNote = true;
             card.memo = text(l);
-            if (!hasLineEndsParam(l.head)) card.memo = memoLineEnds(card.memo);
         } else if (l.name == QLatin1String("ORG") && org.isEmpty()) {
             org = joinNonEmpty(components(l));
         } else if (l.name == QLatin1String("EMAIL") && email.isEmpty()) {
