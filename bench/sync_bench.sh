@@ -123,7 +123,7 @@ type = "filesystem"
 path = "$v/cards/"
 fileext = ".vcf"
 CONF
-  yes | vdirsyncer -c "$v/config" discover book >/dev/null 2>&1
+  vdirsyncer -c "$v/config" discover book <<<$'y\ny\ny' >/dev/null 2>&1
   /usr/bin/time -f '%e %M' -o "$v/t1" vdirsyncer -c "$v/config" sync >/dev/null 2>&1
   /usr/bin/time -f '%e %M' -o "$v/t2" vdirsyncer -c "$v/config" sync >/dev/null 2>&1
   awk '{printf "%d %d\n", $1*1000, $2}' "$v/t1" >>"$work/vfirst"
