@@ -346,6 +346,7 @@ QString helpText() {
                 "  %1 [--user-data] --sync-account URL ユーザー名 [--sync-book 名前] "
                 "[--password-stdin]\n"
                 "  %1 [--user-data] --sync-account --remove\n"
+                "  %1 [--user-data] --sync-settings\n"
                 "  %1 [--user-data] --sync [--password-stdin] "
                 "[--sync-allow-mass-delete]\n"
                 "--sync は成功すれば 0、失敗すれば 1 で終わります。\n")
