@@ -107,6 +107,10 @@ void SyncSettings::storeAccount() {
 }
 
 void SyncSettings::removeAccount() {
+    if (MSG(QStringLiteral(
+                "同期のアカウントとパスワードを削除しますか？\r\n項目はそのまま残ります"),
+            MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return;
     try {
         Connection db = Connection::open(DB_CONNECT);
         const auto account = readSyncAccount(db);

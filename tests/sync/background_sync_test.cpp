@@ -176,6 +176,13 @@ TEST_F(BackgroundSync, TheSettingsWindowStoresAndForgetsTheAccount) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(RadicaleServer::password().toUtf8()));
 
+    // Asked first; cancelled, nothing goes.
+    messages.answer(MsgAnswer::Cancel);
+    window.removeButton()->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(store.kept.size(), 1);
+    messages.answer(MsgAnswer::Ok);
     window.removeButton()->click();
     Connection db = Connection::open(DB_CONNECT);
     EXPECT_FALSE(readSyncAccount(db));
