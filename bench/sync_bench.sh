@@ -9,6 +9,7 @@
 #   UP_ENTRIES=1000 entries of the first sync up (Radicale looks through every
 #                   card of the book for each new one, so this grows with the square)
 #   RUNS=5
+#   ONLY_VDIRSYNCER=1  skip this program's figures
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -29,7 +30,8 @@ work=$(mktemp -d)
 server_pid=""
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 user=bench
-password='ベンチ・pässword'
+# ASCII: vdirsyncer's HTTP library sends Basic credentials as Latin-1 only.
+password='bench-pass-42'
 printf '%s' "$password" | htpasswd -c -i -m "$work/users" "$user" 2>/dev/null
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cat >"$work/config" <<CONF
@@ -92,6 +94,7 @@ echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut 
 echo "server:  radicale $(radicale --version) on 127.0.0.1, $entries cards; $runs runs each"
 echo
 bench="$build/bench/sync_bench"
+if [ -z "${ONLY_VDIRSYNCER:-}" ]; then
 : >"$work/down"; : >"$work/up"
 for _ in $(seq "$runs"); do timed "$bench" down "$book" "$user" >>"$work/down"; done
 for _ in $(seq "$runs"); do timed "$bench" up "$base" "$user" "$up_entries" >>"$work/up"; done
@@ -100,6 +103,7 @@ printf 'kojin first sync down (%s cards): median %s ms, peak RSS %s MiB\n' "$ent
 printf 'kojin first sync up (%s entries):  median %s ms, peak RSS %s MiB\n' "$up_entries" \
   "$(cut -d' ' -f1 "$work/up" | median)" "$(( $(cut -d' ' -f2 "$work/up" | median | cut -d. -f1) / 1024 ))"
 "$bench" steady "$book" "$user" 0 "$runs" <<<"$password" | sed 's/^/kojin at '"$entries"', /'
+fi
 
 # vdirsyncer: the same book to a folder; first sync and one with nothing changed.
 : >"$work/vfirst"; : >"$work/vnone"
@@ -123,9 +127,12 @@ type = "filesystem"
 path = "$v/cards/"
 fileext = ".vcf"
 CONF
-  yes | vdirsyncer -c "$v/config" discover book >/dev/null 2>&1
-  /usr/bin/time -f '%e %M' -o "$v/t1" vdirsyncer -c "$v/config" sync >/dev/null 2>&1
-  /usr/bin/time -f '%e %M' -o "$v/t2" vdirsyncer -c "$v/config" sync >/dev/null 2>&1
+  vdirsyncer -c "$v/config" discover book <<<$'y\ny\ny' >"$v/log" 2>&1 ||
+    { echo "vdirsyncer discover failed:" >&2; tail -5 "$v/log" >&2; }
+  /usr/bin/time -f '%e %M' -o "$v/t1" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
+    { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
+  /usr/bin/time -f '%e %M' -o "$v/t2" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
+    { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
   awk '{printf "%d %d\n", $1*1000, $2}' "$v/t1" >>"$work/vfirst"
   awk '{printf "%d %d\n", $1*1000, $2}' "$v/t2" >>"$work/vnone"
 done
