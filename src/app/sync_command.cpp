@@ -17,6 +17,7 @@
 #include "store/jet_reader.h"
 #include "store/open_database.h"
 #include "store/sync/sync_tables.h"
+#include "sync/account_sync.h"
 #include "sync/carddav_book.h"
 #include "sync/dav_client.h"
 #include "sync/secret_store.h"
@@ -129,18 +130,8 @@ QString sync(const CommandLine& line, SecretStore& secrets, Connection& db, bool
         throw SyncError(
             QStringLiteral("パスワードが鍵束にありません。--password-stdin で"
                            "渡してください"));
-    DavClient client(account->user, *password);
+    const SyncSummary summary = syncWithAccount(db, *account, *password, line.allowMassDelete);
     password->fill(u'\0');
-    if (account->book.isEmpty()) {
-        account->book = discoverBook(client, QUrl(account->url), QString()).toString();
-        Transaction t(db);
-        writeSyncAccount(db, *account);
-        t.commit();
-    }
-    CardDavBook book(client, QUrl(account->book));
-    SyncOptions options;
-    options.allowMassDelete = line.allowMassDelete;
-    const SyncSummary summary = runSync(db, book, options);
     if (summary.massDeleteStopped) {
         stopped = true;
         return QStringLiteral(

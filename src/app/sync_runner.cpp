@@ -4,8 +4,7 @@
 #include "store/connection.h"
 #include "store/db_error.h"
 #include "store/sync/sync_tables.h"
-#include "sync/carddav_book.h"
-#include "sync/dav_client.h"
+#include "sync/account_sync.h"
 #include "sync/sync_error.h"
 
 namespace adr {
@@ -39,17 +38,7 @@ class DataFileRunner final : public SyncRunner {
                 out.result = SyncOutcome::Result::NoAccount;
                 return out;
             }
-            DavClient client(account->user, password);
-            if (account->book.isEmpty()) {
-                account->book = discoverBook(client, QUrl(account->url), QString()).toString();
-                Transaction t(db);
-                writeSyncAccount(db, *account);
-                t.commit();
-            }
-            CardDavBook book(client, QUrl(account->book));
-            SyncOptions options;
-            options.allowMassDelete = allowMassDelete;
-            out.summary = runSync(db, book, options);
+            out.summary = syncWithAccount(db, *account, password, allowMassDelete);
             out.result = out.summary.massDeleteStopped ? SyncOutcome::Result::MassDeleteStopped
                                                        : SyncOutcome::Result::Synced;
         } catch (const SyncError& e) {
