@@ -155,7 +155,7 @@ TEST_F(KilledCommand, AtAnyMomentItLeavesNothing) {
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     const qint64 took = timer.elapsed();
-    const QByteArray complete = fileBytes(out);
+    const QByteArray complete = withoutRev(fileBytes(out));
     for (const bool replace : {false, true}) {
         for (int k = 1; k <= 5; ++k) {
             SCOPED_TRACE(testing::Message() << (replace ? "replacing, " : "") << "killed after "
