@@ -10,6 +10,8 @@
 #                   card of the book for each new one, so this grows with the square)
 #   RUNS=5
 #   ONLY_VDIRSYNCER=1  skip this program's figures
+#   PROBE=1            only time, with curl, the requests that can tell "nothing
+#                      changed" (PROPFIND Depth 0 for the token/ctag, the REPORT)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -80,6 +82,24 @@ book="${base}seeded/"
 curl -s -o /dev/null -u "$user:$password" -X PROPFIND -H 'Depth: 1' "$book"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+
+if [ -n "${PROBE:-}" ]; then
+  ask() {  # VERB DEPTH BODY: median ms of $runs requests
+    for _ in $(seq "$runs"); do
+      curl -s -o /dev/null -w '%{time_total}\n' -u "$user:$password" -X "$1" -H "Depth: $2" \
+        -H 'Content-Type: application/xml' --data-binary "$3" "$book"
+    done | awk '{printf "%d\n", $1*1000}' | median
+  }
+  pf='<?xml version="1.0"?><d:propfind xmlns:d="DAV:" xmlns:cs="http://calendarserver.org/ns/"><d:prop>'
+  token=$(curl -s -u "$user:$password" -X PROPFIND -H 'Depth: 0' --data-binary \
+    "$pf<d:sync-token/></d:prop></d:propfind>" "$book" | grep -o '<sync-token>[^<]*' | cut -d'>' -f2)
+  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, $entries cards, $runs runs each"
+  echo "PROPFIND Depth 0 sync-token + getctag: $(ask PROPFIND 0 "$pf<d:sync-token/><cs:getctag/></d:prop></d:propfind>") ms"
+  echo "PROPFIND Depth 0 sync-token:           $(ask PROPFIND 0 "$pf<d:sync-token/></d:prop></d:propfind>") ms"
+  echo "PROPFIND Depth 0 getctag:              $(ask PROPFIND 0 "$pf<cs:getctag/></d:prop></d:propfind>") ms"
+  echo "REPORT sync-collection, nothing new:   $(ask REPORT 1 "<?xml version=\"1.0\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>$token</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>") ms"
+  exit 0
+fi
 timed() {  # prints "ms KiB" of one run of the program
   local out
   out=$( { /usr/bin/time -f 'rss %M' "$@" <<<"$password"; } 2>&1 )
