@@ -34,6 +34,16 @@ DavRequest propfind(const QUrl& url, int depth, const QByteArray& props) {
     return r;
 }
 
+// A REPORT over the book's cards (sync-collection, addressbook-multiget).
+DavRequest report(const QUrl& url, QByteArray body) {
+    DavRequest r;
+    r.verb = "REPORT";
+    r.url = url;
+    r.body = kXmlHead + body;
+    r.headers = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
+    return r;
+}
+
 // A 207 whose every part came: else the listing cannot say what is gone.
 DavMultiStatus multiStatus(const DavReply& r) {
     if (r.status == 0 || r.status != 207) failWith(r);
@@ -86,16 +96,13 @@ CardDavBook::CardDavBook(DavClient& client, QUrl url) : client_(client), url_(st
 QUrl CardDavBook::cardUrl(const QString& href) const { return resolveHref(url_, href); }
 
 BookListing CardDavBook::list(const QString& token, const QString& ctag) {
-    DavRequest r;
-    r.verb = "REPORT";
-    r.url = url_;
-    r.headers = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
-    r.body = kXmlHead +
-             "<d:sync-collection xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
-             "<d:sync-token>" +
-             token.toHtmlEscaped().toUtf8() +
-             "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/>"
-             "<c:address-data/></d:prop></d:sync-collection>";
+    DavRequest r =
+        report(url_,
+               "<d:sync-collection xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+               "<d:sync-token>" +
+                   token.toHtmlEscaped().toUtf8() +
+                   "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/>"
+                   "<c:address-data/></d:prop></d:sync-collection>");
     const DavReply reply = client_.send(r);
     if (reply.status == 0) failWith(reply);
     // No sync-collection here, or a token the server no longer knows: list it all.
@@ -157,14 +164,10 @@ BookListing CardDavBook::fullListing(const QString& ctag) {
 std::vector<FetchedCard> CardDavBook::fetch(const std::vector<QString>& hrefs) {
     std::vector<DavRequest> batches;
     for (std::size_t at = 0; at < hrefs.size(); at += FETCH_BATCH) {
-        DavRequest r;
-        r.verb = "REPORT";
-        r.url = url_;
-        r.headers = {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
-        r.body = kXmlHead +
-                 "<c:addressbook-multiget xmlns:d=\"DAV:\" "
-                 "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop><d:getetag/>"
-                 "<c:address-data/></d:prop>";
+        DavRequest r = report(url_,
+                              "<c:addressbook-multiget xmlns:d=\"DAV:\" "
+                              "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop><d:getetag/>"
+                              "<c:address-data/></d:prop>");
         for (std::size_t i = at; i < std::min(hrefs.size(), at + FETCH_BATCH); ++i)
             r.body += "<d:href>" +
                       QString::fromUtf8(encodedPath(hrefs[i])).toHtmlEscaped().toUtf8() +
