@@ -8,6 +8,7 @@
 #include "base/globals.h"
 #include "store/connection.h"
 #include "store/sync/sync_tables.h"
+#include "sync/dav_client.h"
 #include "sync/sync_error.h"
 #include "sync_fixture.h"
 
@@ -180,6 +181,44 @@ TEST_F(HttpsSync, AServerTheSystemDoesNotTrustIsRefusedBeforeThePasswordIsSent) 
     EXPECT_EQ(r.err, QStringLiteral("kojin: 同期できませんでした: ") + reason + u'\n');
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(requestsIn(server_->log()), requests);
+}
+
+// Each problem in the user's words, once, with what the certificate says.
+TEST_F(HttpsSync, EachCertificateProblemIsNamed) {
+    const QSslCertificate c = QSslCertificate::fromPath(certificate("server-1.pem")).value(0);
+    ASSERT_FALSE(c.isNull());
+    const QString until = c.expiryDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString from = c.effectiveDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString untrusted = QStringLiteral(
+        "このコンピューターが信頼する認証局の証明書ではありません（発行者: Kojin test CA）");
+    const struct {
+        QList<QSslError::SslError> errors;
+        QString problems;
+    } cases[] = {
+        {{QSslError::CertificateExpired},
+         QStringLiteral("証明書の有効期限が切れています（%1まで）").arg(until)},
+        {{QSslError::CertificateNotYetValid},
+         QStringLiteral("証明書はまだ有効になっていません（%1から）").arg(from)},
+        {{QSslError::CertificateRevoked}, QStringLiteral("証明書は取り消されています")},
+        {{QSslError::SelfSignedCertificate}, untrusted},
+        // One reason for the several ways of saying "not trusted".
+        {{QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToVerifyFirstCertificate},
+         untrusted},
+        {{QSslError::UnableToGetLocalIssuerCertificate, QSslError::HostNameMismatch},
+         untrusted +
+             QStringLiteral(
+                 "。証明書は別の名前のサーバーのものです（証明書の名前: localhost、127.0.0.1）")},
+        {{}, QStringLiteral("暗号化した接続ができませんでした")},
+    };
+    const QUrl url(QStringLiteral("https://dav.example.jp/"));
+    for (const auto& k : cases) {
+        QList<QSslError> errors;
+        for (QSslError::SslError e : k.errors) errors.append(QSslError(e, c));
+        EXPECT_EQ(DavClient::certificateRefusal(url, errors),
+                  QStringLiteral("dav.example.jp の証明書を受け入れられないため、何も送らずに接続を"
+                                 "やめました。") +
+                      k.problems);
+    }
 }
 
 // The names of the certificate are checked: by address (IP:127.0.0.1) and by name.
