@@ -12,10 +12,24 @@
 #include "sync/sync_error.h"
 #include "sync_fixture.h"
 
+// LeakSanitizer, in the sanitizer build: as openssl_leaks.supp says, for the
+// programs this test starts.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcrypto.so\nleak:libssl.so\n";
+}
+
 // The sync over https, against Radicale serving certificates of a throw-away
 // certificate authority made for the test.
 namespace adr::test {
 namespace {
+
+// The environment of the program run over https by a user whose home is `home`.
+QProcessEnvironment httpsEnvironment(const QString& home) {
+    QProcessEnvironment env = isolatedEnvironment(home);
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=" ADR_SYNC_TEST_DIR "/openssl_leaks.supp"));
+    return env;
+}
 
 QString testScript(const char* name) {
     return QStringLiteral(ADR_SYNC_TEST_DIR "/") + QLatin1String(name);
@@ -70,7 +84,7 @@ class PrivateEtc {
         return {};
     }
     KojinRun kojin(const QString& dir, const QStringList& args, const QString& input) {
-        return runKojin(dir, args, input, isolatedEnvironment(dir), nullptr,
+        return runKojin(dir, args, input, httpsEnvironment(dir), nullptr,
                         {QStringLiteral("sh"), testScript("private_etc.sh"), dir_.path()});
     }
 
@@ -176,7 +190,7 @@ TEST_F(HttpsSync, AServerTheSystemDoesNotTrustIsRefusedBeforeThePasswordIsSent) 
     const qsizetype requests = requestsIn(server_->log());
     const KojinRun r =
         runKojin(here.dir(), {QStringLiteral("--sync"), QStringLiteral("--password-stdin")},
-                 password(), isolatedEnvironment(here.dir()));
+                 password(), httpsEnvironment(here.dir()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, QStringLiteral("kojin: 同期できませんでした: ") + reason + u'\n');
     EXPECT_EQ(r.out, QString());
