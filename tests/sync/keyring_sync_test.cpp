@@ -175,6 +175,29 @@ TEST_F(KeyringSync, APasswordGivenOnceIsKeptInTheKeyringAndNowhereElse) {
                                        "--password-stdin で渡してください\n"));
 }
 
+// Another server or user in its place: the old password does not stay behind.
+TEST_F(KeyringSync, AnAccountPutInThePlaceOfAnotherTakesItsPasswordAlong) {
+    const QString user = RadicaleServer::user(), password = RadicaleServer::password();
+    FaultProxy proxy(server_->port());
+    const QString first = book_.toString(), second = via(proxy).toString();
+    Folder here;
+    const QProcessEnvironment env = keyring_->environment();
+    for (const QString& url : {first, second}) {
+        const KojinRun r = runKojin(
+            here.dir(),
+            {QStringLiteral("--sync-account"), url, user, QStringLiteral("--password-stdin")},
+            password + u'\n', env);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    EXPECT_EQ(keyring_->lookup(secretKey(first, user)), std::nullopt);
+    EXPECT_EQ(keyring_->lookup(secretKey(second, user)), password);
+    // The same account again (its book named): its password stays.
+    const KojinRun again =
+        runKojin(here.dir(), {QStringLiteral("--sync-account"), second, user}, QString(), env);
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(keyring_->lookup(secretKey(second, user)), password);
+}
+
 // The open program's side: a kept password is used without asking, one typed is
 // stored, and the user hears nothing of a missing keyring.
 TEST_F(KeyringSync, TheBackgroundSyncFindsThePasswordInTheKeyring) {
