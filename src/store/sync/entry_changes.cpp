@@ -28,6 +28,14 @@ QString recorded(const char* row) {
         .arg(ident(kChanges), QLatin1String(row));
 }
 
+// The rows an INSERT or UPDATE OR REPLACE will delete for the new name: their
+// delete triggers do not fire.
+QString replaced(const QString& person) {
+    return QStringLiteral(
+               "INSERT OR IGNORE INTO %1 ( 名前 ) SELECT 名前 FROM %2 WHERE 名前 = NEW.名前 ;")
+        .arg(ident(kChanges), person);
+}
+
 void dropChangeTriggers(Connection& db) {
     for (const QString& trigger : {kOnInsert, kOnUpdate, kOnDelete})
         db.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ;").arg(ident(trigger)));
@@ -47,11 +55,14 @@ void installChangeTriggers(Connection& db) {
                    .arg(ident(kChanges)));
     const QString person = ident(PERSON_TABLE);
     dropChangeTriggers(db);
-    db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END ;")
-                   .arg(ident(kOnInsert), person, recorded("NEW")));
-    db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 BEGIN %3 %4 END ;")
-                   .arg(ident(kOnUpdate), person, recorded("OLD"), recorded("NEW")));
-    db.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END ;")
+    // Before the write, so that what a REPLACE takes away is seen too; a
+    // statement that fails takes its records back with it.
+    db.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN %3 %4 END ;")
+                   .arg(ident(kOnInsert), person, replaced(person), recorded("NEW")));
+    db.execute(
+        QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 BEGIN %3 %4 %5 END ;")
+            .arg(ident(kOnUpdate), person, replaced(person), recorded("OLD"), recorded("NEW")));
+    db.execute(QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN %3 END ;")
                    .arg(ident(kOnDelete), person, recorded("OLD")));
 }
 
