@@ -41,14 +41,25 @@ class Book:
         self.cards = {}  # name -> (etag, bytes)
         self.uids = {}  # uid -> name
         self.rev = 0
-        self.changed = {}  # name -> revision of its last change (deletes included)
+        self.changed = {}  # name -> revision of its last change (deletes included), in that order
 
     def token(self):
         return TOKEN + str(self.rev)
 
     def touch(self, name):
+        # Kept in the order of revisions, so that a listing since a token reads
+        # only what came after it.
         self.rev += 1
+        self.changed.pop(name, None)
         self.changed[name] = self.rev
+
+    def changed_since(self, rev):
+        out = []
+        for name in reversed(self.changed):
+            if self.changed[name] <= rev:
+                break
+            out.append(name)
+        return out
 
     def href(self, name):
         return self.path + quote(name)
@@ -85,6 +96,8 @@ def card_uid(data):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go in two writes: without this, delayed ACKs add 40 ms.
+    disable_nagle_algorithm = True
     store = None
     auth = None
 
@@ -255,9 +268,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         return self.error(403, "d:valid-sync-token")
                     since = int(given[len(TOKEN):])
                 parts = []
-                for n, rev in book.changed.items():
-                    if rev <= since:
-                        continue
+                for n in book.changed_since(since):
                     if n in book.cards:
                         parts.append(self.card_response(book, n, tags))
                     elif since:

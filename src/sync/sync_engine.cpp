@@ -509,7 +509,9 @@ SyncSummary Engine::run() {
     sendDeletes();
     sendUploads();
     if (!failure_.isEmpty()) throw SyncError(failure_);
-    {
+    // Nothing to write (and wait for the disk for) when nothing changed.
+    if (listing.token != account->token || listing.ctag != account->ctag ||
+        hasRecordedChanges(db_)) {
         Transaction t(db_);
         forgetSyncedChanges();
         writeSyncMarks(db_, listing.token, listing.ctag);

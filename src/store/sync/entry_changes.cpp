@@ -149,6 +149,12 @@ std::vector<ChangeCheck> readChangeChecks(Connection& db) {
     return out;
 }
 
+bool hasRecordedChanges(Connection& db) {
+    return hasTable(db, kChanges) &&
+           db.scalar(QStringLiteral("SELECT EXISTS ( SELECT 1 FROM %1 ) ;").arg(ident(kChanges))) ==
+               QStringLiteral("1");
+}
+
 void forgetChangesExcept(Connection& db, const std::vector<QString>& keep) {
     if (!hasTable(db, kChanges)) return;
     db.execute(QStringLiteral("DELETE FROM %1 ;").arg(ident(kChanges)));

@@ -43,6 +43,7 @@ struct ChangeCheck {
     std::vector<SyncedEntry> states;
 };
 std::vector<ChangeCheck> readChangeChecks(Connection& db);
+bool hasRecordedChanges(Connection& db);
 // Forgets every written name but these.
 void forgetChangesExcept(Connection& db, const std::vector<QString>& keep);
 
