@@ -1,5 +1,7 @@
 // The record of written names that lets a sync read only what changed: it
 // must see every writer, and where it cannot be trusted the sync compares all.
+#include <QFile>
+
 #include "base/globals.h"
 #include "store/connection.h"
 #include "store/open_database.h"
@@ -51,6 +53,26 @@ TEST_F(ChangeRecord, LivesWhileAnAccountDoesAndIsEmptyAfterASync) {
     EXPECT_EQ(recordTables(a), QStringLiteral("0"));
     a.put(QStringLiteral("C"), QStringLiteral("3"), QString());
     EXPECT_EQ(a.entries().size(), 2u + 1u);
+}
+
+// A sync that finds nothing changed on either side leaves the file as it was:
+// no commit, and so no wait for the disk.
+TEST_F(ChangeRecord, NothingChangedWritesNothing) {
+    Folder a;
+    a.account(book_);
+    a.put(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x"));
+    a.sync();
+    a.sync();  // its token comes after this side's own uploads: the server lists nothing
+    const auto bytes = [&] {
+        QFile f(a.dir() + u'/' + DB_FILE);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray before = bytes();
+    EXPECT_FALSE(a.sync().changedAnything());
+    EXPECT_EQ(bytes(), before);
+    a.sql(QStringLiteral("UPDATE 個人2 SET 内容 = 'y' WHERE 名前 = 'A'"));
+    EXPECT_EQ(a.sync().changedThere, QStringList{QStringLiteral("A")});
 }
 
 // Triggers dropped by hand: the writes meanwhile are found by comparing every
