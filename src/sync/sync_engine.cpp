@@ -38,6 +38,8 @@ struct Upload {
 
 enum class Why { Update, Conflict, Restore, Pending, New };
 
+constexpr std::ptrdiff_t PUT_BATCH = 1000;
+
 bool tooMany(int n, qsizetype total) { return n > MASS_DELETE_FLOOR && n * 2 > total; }
 
 class Engine {
@@ -278,8 +280,14 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
 
 void Engine::sendUploads() {
     while (!uploads_.empty()) {
-        std::vector<Upload> batch;
-        batch.swap(uploads_);
+        // Several on the way at once; the answers committed a batch at a time, so
+        // that a sync stopped part-way keeps what the server confirmed.
+        const auto cut =
+            uploads_.begin() +
+            std::min<std::ptrdiff_t>(PUT_BATCH, static_cast<std::ptrdiff_t>(uploads_.size()));
+        std::vector<Upload> batch(std::make_move_iterator(uploads_.begin()),
+                                  std::make_move_iterator(cut));
+        uploads_.erase(uploads_.begin(), cut);
         std::vector<std::pair<QString, QByteArray>> cards;
         std::vector<QString> etags;
         for (const Upload& u : batch) {
