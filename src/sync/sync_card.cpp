@@ -125,8 +125,8 @@ bool nFollowsName(const Line& n, const QString& oldFn) {
 // N for a new name: family and given name where the old N had just those and
 // the new name is two words, else the whole name as the family name.
 QString nFor(const QString& head, const QStringList& old, const QString& fn) {
-    const QStringList words = fn.split(QRegularExpression(QStringLiteral("[ \\x{3000}]+")),
-                                       Qt::SkipEmptyParts);
+    const QStringList words =
+        fn.split(QRegularExpression(QStringLiteral("[ \\x{3000}]+")), Qt::SkipEmptyParts);
     const bool twoParts = !old.value(0).trimmed().isEmpty() && !old.value(1).trimmed().isEmpty() &&
                           old.value(2).trimmed().isEmpty();
     if (twoParts && words.size() == 2) {

@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QSet>
-#include <set>
 #include <optional>
+#include <set>
 
 #include "store/collation.h"
 #include "store/person_batch.h"
@@ -346,9 +346,11 @@ bool Engine::nameArriving(const QString& name) {
     if (!arriving_) {
         arriving_.emplace();
         for (const QString& href : newHrefs_) {
-            const auto it = fetched_ ? fetched_->constFind(href) : QHash<QString, FetchedCard>::const_iterator();
+            const auto it = fetched_ ? fetched_->constFind(href)
+                                     : QHash<QString, FetchedCard>::const_iterator();
             if (!fetched_ || it == fetched_->constEnd()) continue;
-            if (const std::optional<ServerCard> c = readServerCard(it->data)) arriving_->insert(c->name);
+            if (const std::optional<ServerCard> c = readServerCard(it->data))
+                arriving_->insert(c->name);
         }
     }
     return arriving_->count(name) > 0;
@@ -370,8 +372,7 @@ void Engine::pairRenames() {
     QStringList fresh;
     for (auto it = here_.cbegin(); it != here_.cend(); ++it)
         if (!syncedNames_.contains(it.key())) fresh << it.key();
-    if (fresh.isEmpty() ||
-        fresh.size() * static_cast<qsizetype>(deletesThere_.size()) > kPairWork)
+    if (fresh.isEmpty() || fresh.size() * static_cast<qsizetype>(deletesThere_.size()) > kPairWork)
         return;
     std::vector<int> matchOf(deletesThere_.size(), -1);  // -2: several
     QHash<QString, int> matchesOfNew;
@@ -577,7 +578,8 @@ SyncSummary runSync(Connection& db, CardDavBook& book, const SyncOptions& option
     } catch (const SyncFailedPartWay&) {
         throw;
     } catch (const SyncError& e) {
-        if (engine.summary().changedAnything()) throw SyncFailedPartWay(e.reason(), engine.summary());
+        if (engine.summary().changedAnything())
+            throw SyncFailedPartWay(e.reason(), engine.summary());
         throw;
     }
 }
