@@ -364,10 +364,11 @@ bool Engine::nameArriving(const QString& name) {
 // only: where a gone entry matches several new ones, or a new one several gone
 // ones, none of them is paired and the normal rules hold. Only cards unchanged
 // on the server are offered here (deletesThere_). The check costs one digest
-// per gone and new entry; past kPairWork of them (thousands of renames at
-// once) nothing is paired.
+// (1-2 us) per gone and new entry; past kPairWork of them (say 500 entries
+// renamed at once, or 25 deleted beside 10,000 imported) nothing is paired,
+// so that no sync spends more than about half a second on it.
 void Engine::pairRenames() {
-    constexpr qsizetype kPairWork = 4'000'000;
+    constexpr qsizetype kPairWork = 250'000;
     if (deletesThere_.empty()) return;
     QStringList fresh;
     for (auto it = here_.cbegin(); it != here_.cend(); ++it)

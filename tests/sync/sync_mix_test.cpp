@@ -335,11 +335,14 @@ class Mix {
         }
     }
 
+    // Either folder may come first; then a second pass.
     void syncAll() {
-        a_.sync();
-        b_.sync();
-        a_.sync();
-        b_.sync();
+        Folder& first = pick(2) == 0 ? a_ : b_;
+        Folder& second = &first == &a_ ? b_ : a_;
+        first.sync();
+        second.sync();
+        first.sync();
+        second.sync();
         // Both ends the same: nothing left for either.
         EXPECT_FALSE(a_.sync().changedAnything());
         EXPECT_FALSE(b_.sync().changedAnything());
