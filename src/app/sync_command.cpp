@@ -190,6 +190,10 @@ int runSyncCommand(const CommandLine& line, SecretStore* secrets) {
         }
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
+    } catch (const SyncFailedPartWay& e) {
+        // What was done before the failure stays done: say what it was.
+        std::fputs(syncSummaryText(e.done()).toUtf8().constData(), stdout);
+        std::fprintf(stderr, "kojin: 同期できませんでした: %s\n", e.reason().toUtf8().constData());
     } catch (const SyncError& e) {
         std::fprintf(stderr, "kojin: 同期できませんでした: %s\n", e.reason().toUtf8().constData());
     } catch (const DbError& e) {

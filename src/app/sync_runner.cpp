@@ -41,6 +41,11 @@ class DataFileRunner final : public SyncRunner {
             out.summary = syncWithAccount(db, *account, password, allowMassDelete);
             out.result = out.summary.massDeleteStopped ? SyncOutcome::Result::MassDeleteStopped
                                                        : SyncOutcome::Result::Synced;
+        } catch (const SyncFailedPartWay& e) {
+            // Entries may have changed before it failed: the list is told all the same.
+            out.result = SyncOutcome::Result::Failed;
+            out.reason = e.reason();
+            out.summary = e.done();
         } catch (const SyncError& e) {
             out.result = SyncOutcome::Result::Failed;
             out.reason = e.reason();

@@ -84,6 +84,8 @@ void SyncScheduler::finished(const SyncOutcome& outcome) {
             break;
         case SyncOutcome::Result::Failed:
             passwords_.syncFailed();
+            // A sync that failed part-way may have changed entries already.
+            if (outcome.changedHere()) emit entriesChanged();
             answerFailure(outcome);
             break;
         case SyncOutcome::Result::MassDeleteStopped: askMassDelete(outcome); break;

@@ -1,5 +1,6 @@
 #include "sync/carddav_book.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include "sync/dav_multistatus.h"
@@ -45,16 +46,6 @@ DavRequest report(const QUrl& url, QByteArray body) {
     return r;
 }
 
-// A 207 whose every part came: else the listing cannot say what is gone.
-DavMultiStatus multiStatus(const DavReply& r) {
-    if (r.status == 0 || r.status != 207) failWith(r);
-    DavMultiStatus ms = parseMultiStatus(r.body);
-    if (!ms.complete)
-        throw SyncError(
-            QStringLiteral("サーバーの一覧が途中で切れています。何も消さずに止めました"));
-    return ms;
-}
-
 QString pathOf(const QUrl& url) { return url.path(QUrl::FullyDecoded); }
 
 bool samePath(const QString& a, const QString& b) {
@@ -63,6 +54,21 @@ bool samePath(const QString& a, const QString& b) {
         return s;
     };
     return bare(a) == bare(b);
+}
+
+[[noreturn]] void failCut() {
+    throw SyncError(QStringLiteral("サーバーの一覧が途中で切れています。何も消さずに止めました"));
+}
+
+// A 207 whose every part came: else the listing cannot say what is gone.
+// `cutAt`: the one href where the server may say it cut its answer (507).
+DavMultiStatus multiStatus(const DavReply& r, const QString& cutAt = {}) {
+    if (r.status == 0 || r.status != 207) failWith(r);
+    DavMultiStatus ms = parseMultiStatus(r.body);
+    if (!ms.complete) failCut();
+    for (const QString& href : ms.insufficient)
+        if (cutAt.isEmpty() || !samePath(href, cutAt)) failCut();
+    return ms;
 }
 
 QByteArray encodedPath(const QString& href) {
@@ -96,15 +102,21 @@ CardDavBook::CardDavBook(DavClient& client, QUrl url) : client_(client), url_(st
 
 QUrl CardDavBook::cardUrl(const QString& href) const { return resolveHref(url_, href); }
 
+namespace {
+
+DavRequest syncCollection(const QUrl& url, const QString& token) {
+    return report(url,
+                  "<d:sync-collection xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                  "<d:sync-token>" +
+                      token.toHtmlEscaped().toUtf8() +
+                      "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/>"
+                      "<c:address-data/></d:prop></d:sync-collection>");
+}
+
+}  // namespace
+
 BookListing CardDavBook::list(const QString& token, const QString& ctag) {
-    DavRequest r =
-        report(url_,
-               "<d:sync-collection xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
-               "<d:sync-token>" +
-                   token.toHtmlEscaped().toUtf8() +
-                   "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/>"
-                   "<c:address-data/></d:prop></d:sync-collection>");
-    const DavReply reply = client_.send(r);
+    DavReply reply = client_.send(syncCollection(url_, token));
     if (reply.status == 0) failWith(reply);
     // No sync-collection here, or a token the server no longer knows: list it all.
     if (reply.status != 207) {
@@ -112,30 +124,59 @@ BookListing CardDavBook::list(const QString& token, const QString& ctag) {
         if (reply.status >= 500 && reply.status != 501) failWith(reply);
         return fullListing(token.isEmpty() ? ctag : QString());
     }
-    const DavMultiStatus ms = multiStatus(reply);
     BookListing out;
     out.delta = !token.isEmpty();
-    out.token = ms.syncToken;
-    for (const DavResource& res : ms.resources) {
-        if (samePath(res.href, pathOf(url_))) continue;
-        if (res.status == 404) {
-            if (!out.delta) continue;
-            out.removed.push_back(res.href);
-            continue;
+    QSet<QString> removed;
+    QSet<QString> seen;
+    // A server may cut a long answer (507 on the book, RFC 6578 3.6): what came
+    // is kept and the rest asked for with the token it gave, until an answer is
+    // whole. Nothing is given to the sync before then, so a cut listing never
+    // looks like deleted cards.
+    for (int page = 1;; ++page) {
+        const DavMultiStatus ms = multiStatus(reply, pathOf(url_));
+        bool more = false;  // hrefs not in an earlier part
+        for (const DavResource& res : ms.resources) {
+            if (samePath(res.href, pathOf(url_))) continue;
+            if (!seen.contains(res.href)) {
+                seen.insert(res.href);
+                more = true;
+            }
+            if (res.status == 404) {
+                out.etags.remove(res.href);
+                out.cards.remove(res.href);
+                if (out.delta) removed.insert(res.href);
+                continue;
+            }
+            // A server may leave the card out (404 for address-data): it is fetched on its own.
+            QHash<QString, int> failed = res.failed;
+            failed.remove(QStringLiteral("address-data"));
+            if (res.status / 100 == 5 || !failed.isEmpty() || !res.props.contains("getetag"))
+                throw SyncError(QStringLiteral(
+                    "サーバーの一覧に読めない項目があります。何も消さずに止めました"));
+            removed.remove(res.href);
+            out.etags.insert(res.href, res.props.value("getetag"));
+            if (res.props.contains(QStringLiteral("address-data")))
+                out.cards.insert(res.href, res.addressData);
+            else
+                out.cards.remove(res.href);
         }
-        // A server may leave the card out (404 for address-data): it is fetched on its own.
-        QHash<QString, int> failed = res.failed;
-        failed.remove(QStringLiteral("address-data"));
-        if (res.status / 100 == 5 || !failed.isEmpty() || !res.props.contains("getetag"))
-            throw SyncError(
-                QStringLiteral("サーバーの一覧に読めない項目があります。何も消さずに止めました"));
-        out.etags.insert(res.href, res.props.value("getetag"));
-        if (res.props.contains(QStringLiteral("address-data")))
-            out.cards.insert(res.href, res.addressData);
+        out.token = ms.syncToken;
+        if (ms.insufficient.isEmpty()) break;
+        if (!more || page >= SYNC_PAGE_LIMIT)
+            throw SyncError(QStringLiteral("サーバーの一覧が終わりません（%1 回で打ち切り）。"
+                                           "何も消さずに止めました")
+                                .arg(page));
+        if (out.token.isEmpty()) {
+            // Without a token the rest can only come as a whole new listing.
+            if (out.delta) failCut();
+            out.etags.clear();
+            out.cards.clear();
+        }
+        reply = client_.send(syncCollection(url_, out.token));
+        if (reply.status != 207) failWith(reply);
     }
-    if (out.token.isEmpty())
-        throw SyncError(
-            QStringLiteral("サーバーの一覧が途中で切れています。何も消さずに止めました"));
+    if (out.token.isEmpty()) failCut();
+    out.removed.assign(removed.cbegin(), removed.cend());
     return out;
 }
 

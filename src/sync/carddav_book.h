@@ -53,6 +53,8 @@ class CardDavBook {
     std::vector<int> remove(const std::vector<QString>& hrefs, const std::vector<QString>& etags);
 
     static constexpr int FETCH_BATCH = 250;
+    // A sync-collection answer cut this many times over is not waited for further.
+    static constexpr int SYNC_PAGE_LIMIT = 1000;
 
   private:
     BookListing fullListing(const QString& ctag);

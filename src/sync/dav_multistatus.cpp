@@ -114,9 +114,8 @@ DavMultiStatus parseMultiStatus(const QByteArray& body) {
         }
     }
     if (x.hasError()) ms.complete = false;
-    // A server that cut a long answer says so with 507 on the collection itself.
     for (const DavResource& r : ms.resources)
-        if (r.status == 507) ms.complete = false;
+        if (r.status == 507) ms.insufficient << r.href;
     return ms;
 }
 

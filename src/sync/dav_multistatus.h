@@ -23,7 +23,10 @@ struct DavResource {
 struct DavMultiStatus {
     std::vector<DavResource> resources;
     QString syncToken;
-    bool complete = true;  // false: the body ended early, did not parse, or said it is cut
+    bool complete = true;  // false: the body ended early or did not parse
+    // Hrefs answered with 507: the server cut its answer there (RFC 6578 3.6
+    // when on the collection asked, with more to come from the new token).
+    QStringList insufficient;
 };
 
 // Parses a 207 body. Never throws: a body that is not whole sets complete = false.

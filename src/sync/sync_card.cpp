@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "exchange/vcard_text.h"
@@ -111,6 +112,32 @@ QString joinNonEmpty(const QStringList& parts) {
     return kept.join(u' ');
 }
 
+// An N that says the same as the card's old FN (its family, given and
+// additional names spell it), or that the name came from for want of an FN,
+// was made from the name and follows a new name; any other N is the writer's
+// own and stays.
+bool nFollowsName(const Line& n, const QString& oldFn) {
+    if (oldFn.trimmed().isEmpty()) return true;
+    const QStringList c = components(n);
+    return joinNonEmpty({c.value(0), c.value(1), c.value(2)}) == oldFn.trimmed();
+}
+
+// N for a new name: family and given name where the old N had just those and
+// the new name is two words, else the whole name as the family name.
+QString nFor(const QString& head, const QStringList& old, const QString& fn) {
+    const QStringList words =
+        fn.split(QRegularExpression(QStringLiteral("[ \\x{3000}]+")), Qt::SkipEmptyParts);
+    const bool twoParts = !old.value(0).trimmed().isEmpty() && !old.value(1).trimmed().isEmpty() &&
+                          old.value(2).trimmed().isEmpty();
+    if (twoParts && words.size() == 2) {
+        const VCardValue family = vcardValue(words[0]), given = vcardValue(words[1]);
+        if (family.lineEnds.isEmpty() && !family.dropped && given.lineEnds.isEmpty() &&
+            !given.dropped)
+            return bareHead(head) + u':' + family.text + u';' + given.text + QStringLiteral(";;;");
+    }
+    return withValue(head, fn, QStringLiteral(";;;;"));
+}
+
 QStringList unfold(const QByteArray& body) {
     QStringList lines;
     const QString all = QString::fromUtf8(body);
@@ -192,7 +219,7 @@ QByteArray writeServerCard(const QString& uid, const QString& fn, const QString&
             lines << withValue(l.head, fn);
         } else if (l.name == QLatin1String("N") && !nDone) {
             nDone = true;
-            lines << (fnChanged ? withValue(QStringLiteral("N"), fn, QStringLiteral(";;;;")) : k);
+            lines << (fnChanged && nFollowsName(l, oldFn) ? nFor(l.head, components(l), fn) : k);
         } else if (l.name == QLatin1String("TEL") && !telDone) {
             telDone = true;
             if (phone.isEmpty()) continue;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <optional>
+#include <set>
 
 #include "store/collation.h"
 #include "store/person_batch.h"
@@ -48,12 +49,14 @@ class Engine {
         : db_(db), book_(book), options_(o) {}
 
     SyncSummary run();
+    // What was done so far.
+    const SyncSummary& summary() const { return s_; }
 
   private:
     void readHere();
     void readChanged(const BookListing& listing);
     void forgetSyncedChanges();
-    QString uniqueName(const QString& base, const QString& keep = {});
+    QString uniqueName(const QString& base, const QString& keep = {}, bool avoidArriving = false);
     QString nameFor(const ServerCard& card, const QString& current);
     QString hrefFor(const QString& uid) const;
     void applyFetched(const FetchedCard& f, Why why, const SyncedEntry* state);
@@ -63,6 +66,10 @@ class Engine {
     void sendUploads();
     void sendDeletes();
     void resolveRefused();
+    void pairRenames();
+    void applyRenames();
+    void relaunch();
+    bool nameArriving(const QString& name);
 
     Connection& db_;
     CardDavBook& book_;
@@ -83,6 +90,17 @@ class Engine {
     QSet<QString> syncedNames_;  // entries with a card on the server
     QSet<QString> linked_;       // entries merged with a card in this sync
     QStringList relaunch_;       // changed here, deleted there: sent as new cards
+    // Entries renamed here (new name, the old name's synced entry): they keep their card.
+    std::vector<std::pair<QString, SyncedEntry>> renames_;
+    // The names of the cards new to this side in this sync, in the name order.
+    struct NameOrder {
+        bool operator()(const QString& a, const QString& b) const {
+            return compareJapanese(a, b) < 0;
+        }
+    };
+    std::optional<std::set<QString, NameOrder>> arriving_;
+    const QHash<QString, FetchedCard>* fetched_ = nullptr;
+    std::vector<QString> newHrefs_;
     // Refused with 412: the card changed meanwhile; fetched and handled again.
     std::vector<std::pair<SyncedEntry, Why>> refused_;
 };
@@ -142,8 +160,9 @@ void Engine::forgetSyncedChanges() {
     forgetChangesExcept(db_, keep);
 }
 
-QString Engine::uniqueName(const QString& base, const QString& keep) {
+QString Engine::uniqueName(const QString& base, const QString& keep, bool avoidArriving) {
     const auto free = [&](const QString& n) {
+        if (avoidArriving && nameArriving(n)) return false;
         const std::optional<QString> taken = storedPersonName(db_, n);
         return !taken || (!keep.isEmpty() && *taken == keep);
     };
@@ -186,8 +205,10 @@ void Engine::queueNew(const QString& name, const LocalEntry& e, const QString& u
 }
 
 void Engine::keepCopy(const QString& name, const LocalEntry& version, const QString& lines) {
-    const QString copy =
-        uniqueName(QStringLiteral("%1 (競合 %2)").arg(name, options_.today.toString(Qt::ISODate)));
+    // Not the name of a card arriving in this sync either: another folder may have
+    // kept its own copy of the same conflict under that name already.
+    const QString copy = uniqueName(
+        QStringLiteral("%1 (競合 %2)").arg(name, options_.today.toString(Qt::ISODate)), {}, true);
     insertSyncedPerson(db_, copy, version.phone, version.memo);
     const LocalEntry e{version.phone, version.memo, entryDigest(copy, version.phone, version.memo)};
     here_.insert(copy, e);
@@ -372,6 +393,96 @@ void Engine::resolveRefused() {
     t.commit();
 }
 
+bool Engine::nameArriving(const QString& name) {
+    if (!arriving_) {
+        arriving_.emplace();
+        for (const QString& href : newHrefs_) {
+            const auto it = fetched_ ? fetched_->constFind(href)
+                                     : QHash<QString, FetchedCard>::const_iterator();
+            if (!fetched_ || it == fetched_->constEnd()) continue;
+            if (const std::optional<ServerCard> c = readServerCard(it->data))
+                arriving_->insert(c->name);
+        }
+    }
+    return arriving_->count(name) > 0;
+}
+
+// An entry renamed here, by whatever writer (stored under the new name and the
+// old one deleted, or an UPDATE of the name), shows as a synced entry gone and a
+// new entry with the same phone and memo: the synced digest of the old name
+// with the new entry's texts. Such a pair keeps its card (href, UID, the lines
+// not shown) instead of a delete there and a new card. Pairs are one-to-one
+// only: where a gone entry matches several new ones, or a new one several gone
+// ones, none of them is paired and the normal rules hold. Only cards unchanged
+// on the server are offered here (deletesThere_). The check costs one digest
+// (1-2 us) per gone and new entry; past kPairWork of them (say 500 entries
+// renamed at once, or 25 deleted beside 10,000 imported) nothing is paired,
+// so that no sync spends more than about half a second on it.
+void Engine::pairRenames() {
+    constexpr qsizetype kPairWork = 250'000;
+    if (deletesThere_.empty()) return;
+    QStringList fresh;
+    for (auto it = here_.cbegin(); it != here_.cend(); ++it)
+        if (!syncedNames_.contains(it.key())) fresh << it.key();
+    if (fresh.isEmpty() || fresh.size() * static_cast<qsizetype>(deletesThere_.size()) > kPairWork)
+        return;
+    std::vector<int> matchOf(deletesThere_.size(), -1);  // -2: several
+    QHash<QString, int> matchesOfNew;
+    for (std::size_t g = 0; g < deletesThere_.size(); ++g) {
+        const SyncedEntry& st = deletesThere_[g];
+        for (qsizetype n = 0; n < fresh.size(); ++n) {
+            const LocalEntry& e = here_[fresh[n]];
+            if (entryDigest(st.name, e.phone, e.memo) != st.digest) continue;
+            matchOf[g] = matchOf[g] == -1 ? static_cast<int>(n) : -2;
+            ++matchesOfNew[fresh[n]];
+        }
+    }
+    std::vector<SyncedEntry> deletes;
+    for (std::size_t g = 0; g < deletesThere_.size(); ++g) {
+        const int n = matchOf[g];
+        if (n >= 0 && matchesOfNew.value(fresh[n]) == 1)
+            renames_.push_back({fresh[n], deletesThere_[g]});
+        else
+            deletes.push_back(deletesThere_[g]);
+    }
+    deletesThere_.swap(deletes);
+}
+
+// The renamed entry takes over the old one's card: sent with If-Match, FN (and
+// an N made from the name) set to the new name, every other line as it was.
+// A card of the new name that arrived in this sync was merged with the entry
+// by name instead: then the old card goes as a delete, the normal rules.
+void Engine::applyRenames() {
+    for (const auto& [name, old] : renames_) {
+        if (linked_.contains(name) || !here_.contains(name)) {
+            deletesThere_.push_back(old);
+            continue;
+        }
+        CardRecord record = card(old.name);
+        record.uid = cardUidFor(old.name, record.uid);
+        writeCardRecord(db_, name, record);
+        removeCardRecord(db_, old.name);
+        cards_.remove(old.name);
+        cards_.insert(name, record);
+        // Recorded before the PUT with the old digest: a sync cut off before the
+        // answer sends it again as an edit here.
+        writeSyncedEntry(db_, SyncedEntry{name, old.href, old.etag, old.digest, name});
+        uploads_.push_back(
+            {name, old.href, old.etag, record.uid, name, here_.value(name).digest, false});
+        syncedNames_.insert(name);
+    }
+    renames_.clear();
+}
+
+// Changed here, deleted there: it goes up again as a new card, unless a card of
+// the same name arrived meanwhile and the merge by name joined them.
+void Engine::relaunch() {
+    for (const QString& name : relaunch_)
+        if (!syncedNames_.contains(name) && here_.contains(name))
+            queueNew(name, here_.value(name), newCardUid());
+    relaunch_.clear();
+}
+
 SyncSummary Engine::run() {
     std::optional<SyncAccount> account = readSyncAccount(db_);
     if (!account) throw SyncError(QStringLiteral("同期のアカウントが設定されていません"));
@@ -450,7 +561,14 @@ SyncSummary Engine::run() {
         }
     }
     for (auto it = server_.cbegin(); it != server_.cend(); ++it)
-        if (!known.contains(it.key())) toFetch.push_back({it.key(), {Why::New, nullptr}});
+        if (!known.contains(it.key())) {
+            toFetch.push_back({it.key(), {Why::New, nullptr}});
+            newHrefs_.push_back(it.key());
+        }
+    pairRenames();
+    // Entries changed here and deleted there are new names here now: a card of
+    // the same name arriving in this sync is merged with them by name.
+    for (const QString& name : relaunch_) syncedNames_.remove(name);
 
     s_.wouldDeleteHere = static_cast<int>(deletesHere.size());
     s_.wouldDeleteThere = static_cast<int>(deletesThere_.size());
@@ -475,6 +593,7 @@ SyncSummary Engine::run() {
             hrefs.push_back(f.first);
     }
     for (FetchedCard& f : book_.fetch(hrefs)) fetched.insert(f.href, std::move(f));
+    fetched_ = &fetched;
 
     {
         Transaction t(db_);
@@ -487,15 +606,13 @@ SyncSummary Engine::run() {
             syncedNames_.remove(st->name);
             s_.deletedHere << st->name;
         }
-        for (const QString& name : relaunch_) {
-            syncedNames_.remove(name);
-            queueNew(name, here_.value(name), newCardUid());
-        }
         for (const auto& [href, what] : toFetch) {
             const auto it = fetched.constFind(href);
             if (it == fetched.constEnd()) continue;  // gone since the listing: seen next time
             applyFetched(*it, what.first, what.second);
         }
+        applyRenames();
+        relaunch();
         // Entries new here: what the merge by name did not join goes up.
         QStringList fresh;
         for (auto it = here_.cbegin(); it != here_.cend(); ++it)
@@ -513,6 +630,7 @@ SyncSummary Engine::run() {
         }
         t.commit();
     }
+    fetched_ = nullptr;
 
     sendDeletes();
     sendUploads();
@@ -532,7 +650,15 @@ SyncSummary Engine::run() {
 
 SyncSummary runSync(Connection& db, CardDavBook& book, const SyncOptions& options) {
     Engine engine(db, book, options);
-    return engine.run();
+    try {
+        return engine.run();
+    } catch (const SyncFailedPartWay&) {
+        throw;
+    } catch (const SyncError& e) {
+        if (engine.summary().changedAnything())
+            throw SyncFailedPartWay(e.reason(), engine.summary());
+        throw;
+    }
 }
 
 }  // namespace adr

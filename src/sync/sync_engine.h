@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/sync/sync_tables.h"
 #include "sync/carddav_book.h"
+#include "sync/sync_error.h"
 
 namespace adr {
 
@@ -26,10 +27,23 @@ struct SyncSummary {
     bool changedAnything() const;
 };
 
+// A sync that failed after it had already changed something (committed): what
+// it did, so that a list shown here can be brought up to date all the same.
+class SyncFailedPartWay : public SyncError {
+  public:
+    SyncFailedPartWay(QString reason, SyncSummary done)
+        : SyncError(std::move(reason)), done_(std::move(done)) {}
+    const SyncSummary& done() const { return done_; }
+
+  private:
+    SyncSummary done_;
+};
+
 // One two-way sync of the data file open on `db` with `book`. Local changes
 // are committed in transactions and every server step can be repeated, so a
 // sync stopped anywhere leaves the file whole and the next one converges.
-// Throws SyncError (after committing what was done) and DbError.
+// Throws SyncError (after committing what was done; SyncFailedPartWay where
+// that was anything) and DbError.
 SyncSummary runSync(Connection& db, CardDavBook& book, const SyncOptions& options);
 
 // A sync stops and asks when it would delete more than half the entries of a

@@ -176,5 +176,36 @@ TEST_F(BackgroundSync, AStoreOnScreenSyncsAndTheSyncsChangeRebuildsTheList) {
     EXPECT_EQ(currentName(), QStringLiteral("ﾒｲﾎﾞ33ｱ"));
 }
 
+// A sync that changed entries here and then failed (the network gone
+// part-way): the list is rebuilt on the same row all the same, and the failure
+// is shown once.
+TEST_F(BackgroundSync, AFailurePartWayStillRebuildsTheList) {
+    standOn(QStringLiteral("ﾒｲﾎﾞ17"));
+    QPointer<AdrList> before = ADR_LIST_FORM();
+    addPerson(QStringLiteral("ﾒｲﾎﾞ05ｱ"), QString(), QString());
+    auto runner = std::make_shared<FakeRunner>();
+    SyncOutcome partWay = failed(QStringLiteral("サーバーから応答がありません"));
+    partWay.summary.addedHere << QStringLiteral("ﾒｲﾎﾞ05ｱ");
+    runner->then(partWay);
+    BackgroundSyncParts parts;
+    parts.runner = runner;
+    auto secrets = std::make_unique<FakeSecrets>();
+    secrets->kept.insert(secretKey(kTarget.url, kTarget.user), QStringLiteral("合言葉"));
+    parts.secrets = std::move(secrets);
+    parts.prompt = std::make_unique<FakePrompt>();
+    parts.ticker = std::make_unique<FakeTicker>();
+    messages.clear();
+    START_BACKGROUND_SYNC(std::move(parts));
+    QSignalSpy finished(BACKGROUND_SYNC(), &SyncScheduler::syncFinished);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    settle();
+    EXPECT_TRUE(before.isNull()) << "rebuilt after the failed sync";
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_EQ(grid()->model()->rowCount(), 47);
+    EXPECT_EQ(currentName(), QStringLiteral("ﾒｲﾎﾞ17"));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("サーバーから応答がありません")));
+}
+
 }  // namespace
 }  // namespace adr::test

@@ -92,5 +92,41 @@ TEST_F(OnRadicale, TheBackgroundSyncRunsBothWays) {
     EXPECT_EQ(serverEntries(), both);
 }
 
+// The network going away part-way, after cards have arrived here: the sync
+// fails with its reason and still says what it changed, so the list is told.
+TEST_F(OnRadicale, AFailurePartWaySaysWhatArrived) {
+    FaultProxy proxy(server_->port());
+    Folder here;
+    here.account(via(proxy));
+    for (int i = 0; i < 6; ++i)
+        here.put(QStringLiteral("こちら %1").arg(i), QString::number(i), QString());
+    phonePut(QStringLiteral("phone-1.vcf"),
+             phoneCard(QStringLiteral("phone-1"), QStringLiteral("佐藤 次郎"),
+                       QStringLiteral("090-0000-0000"), QString()));
+    proxy.arm(FaultProxy::Fault::GoAway, "PUT", 2);
+    FakeSecrets secrets;
+    secrets.kept.insert(secretKey(via(proxy).toString(), RadicaleServer::user()),
+                        RadicaleServer::password());
+    FakePrompt prompt;
+    SyncPasswords passwords(secrets, prompt);
+    FakeTicker ticker;
+    ScriptedMessages messages;
+    setMessageService(&messages);
+    {
+        SyncScheduler scheduler(dataFileSyncRunner(), passwords, ticker);
+        QSignalSpy finished(&scheduler, &SyncScheduler::syncFinished);
+        QSignalSpy changed(&scheduler, &SyncScheduler::entriesChanged);
+        scheduler.start();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(finished.front().front().value<SyncOutcome::Result>(),
+                  SyncOutcome::Result::Failed);
+        EXPECT_EQ(changed.size(), 1) << "a card arrived before the network went";
+        EXPECT_EQ(messages.shown.size(), 1u);
+    }
+    setMessageService(nullptr);
+    EXPECT_GE(proxy.faultsDone, 1);
+    EXPECT_TRUE(here.entries().count(QStringLiteral("佐藤 次郎")));
+}
+
 }  // namespace
 }  // namespace adr::test

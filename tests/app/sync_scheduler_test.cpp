@@ -116,6 +116,24 @@ TEST_F(Scheduler, AFailureIsShownOnceUntilASyncSucceeds) {
         messages.shown[1].text.contains(QStringLiteral("ユーザー名かパスワードが違います")));
 }
 
+// A sync that failed after it had changed entries here: the list is brought up
+// to date as after a success, and the failure is still shown only once.
+TEST_F(Scheduler, AFailurePartWayTellsTheListAndIsShownOnce) {
+    SyncOutcome partWay = failed(QStringLiteral("サーバーから応答がありません"));
+    partWay.summary.addedHere << QStringLiteral("田中 太郎");
+    runner->then(partWay);
+    runner->then(partWay);
+    make().start();
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_EQ(finished->front().front().value<SyncOutcome::Result>(), SyncOutcome::Result::Failed);
+    EXPECT_EQ(changed->size(), 1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    ticker.tick();
+    ASSERT_TRUE(waitForFinished(2));
+    EXPECT_EQ(changed->size(), 2);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(Scheduler, TheListIsToldOnlyWhenEntriesHereChanged) {
     const QString name = QStringLiteral("田中 太郎");
     SyncSummary addedHere, changedHere, deletedHere, conflict, addedThere, changedThere,

@@ -34,8 +34,8 @@ TEST(DavClient, PlainHttpOnlyToLoopback) {
             << c.url;
 }
 
-// A multistatus that ends early, says it was cut (507) or is not one at all
-// cannot be trusted as a listing.
+// A multistatus that ends early or is not one at all cannot be trusted as a
+// listing; one that says it was cut (507) names where.
 TEST(DavMultiStatus, AnIncompleteAnswerIsMarked) {
     const QByteArray whole =
         "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response>"
@@ -55,7 +55,10 @@ TEST(DavMultiStatus, AnIncompleteAnswerIsMarked) {
     cut.replace("<d:sync-token>",
                 "<d:response><d:href>/b/</d:href><d:status>HTTP/1.1 507 Insufficient "
                 "Storage</d:status></d:response><d:sync-token>");
-    EXPECT_FALSE(parseMultiStatus(cut).complete);
+    const DavMultiStatus truncated = parseMultiStatus(cut);
+    EXPECT_TRUE(truncated.complete);
+    EXPECT_EQ(truncated.insufficient, QStringList{QStringLiteral("/b/")});
+    EXPECT_TRUE(ok.insufficient.isEmpty());
     // A property answered with an error is kept apart from those found.
     QByteArray failed = whole;
     failed.replace("200 OK", "500 Server Error");

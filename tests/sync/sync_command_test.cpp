@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -70,7 +72,14 @@ Outcome kojin(const QString& dir, const QStringList& args, const QString& input 
     p.waitForStarted();
     p.write(input.toUtf8());
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) p.kill();
+    // Events run meanwhile, for a test proxy in this process.
+    QElapsedTimer waited;
+    waited.start();
+    while (!p.waitForFinished(20) && waited.elapsed() < 60000) QCoreApplication::processEvents();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -162,6 +171,23 @@ TEST_F(SyncCommand, AMassDeleteIsRefusedUnlessAllowed) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("サーバーから削除: 12件")));
     EXPECT_TRUE(serverEntries().empty());
+}
+
+// A sync that fails part-way still says what it did before the failure.
+TEST_F(SyncCommand, AFailurePartWaySaysWhatWasDone) {
+    FaultProxy proxy(server_->port());
+    Folder a;
+    a.account(via(proxy));
+    for (int i = 0; i < 4; ++i) a.put(QStringLiteral("人%1").arg(i), QString::number(i), {});
+    phonePut(QStringLiteral("p.vcf"), phoneCard(QStringLiteral("p"), QStringLiteral("佐藤 次郎"),
+                                                QStringLiteral("090"), QString()));
+    proxy.arm(FaultProxy::Fault::GoAway, "PUT", 1);
+    const Outcome r = kojin(a.dir(), {QStringLiteral("--sync"), QStringLiteral("--password-stdin")},
+                            RadicaleServer::password() + u'\n');
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("同期できませんでした"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("こちらに追加: 1件\n    佐藤 次郎\n")))
+        << r.out.toStdString();
 }
 
 }  // namespace

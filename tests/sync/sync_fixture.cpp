@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -143,6 +144,42 @@ FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
     });
 }
 
+namespace {
+
+// The first half of a multistatus listing, a 507 for the collection asked and,
+// as the token to go on from, the one the request gave.
+QByteArray truncatedListing(const QByteArray& body, const QByteArray& requestLine,
+                            const QByteArray& request) {
+    static const QRegularExpression response(
+        QStringLiteral("<(\\w+:|)response\\b.*?</\\1response>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression token(
+        QStringLiteral("<(\\w+:|)sync-token>(.*?)</\\1sync-token>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString text = QString::fromUtf8(body);
+    QStringList parts;
+    QString prefix;
+    qsizetype first = -1;
+    for (auto it = response.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (first < 0) first = m.capturedStart();
+        prefix = m.captured(1);
+        parts << m.captured(0);
+    }
+    const QString sent = token.match(QString::fromUtf8(request)).captured(2);
+    const QString path = QString::fromUtf8(requestLine.split(' ').value(1));
+    const QString close = text.mid(text.lastIndexOf(QStringLiteral("</")));
+    QString out = first < 0 ? text.left(text.lastIndexOf(QStringLiteral("</"))) : text.left(first);
+    for (qsizetype i = 0; i < (parts.size() + 1) / 2; ++i) out += parts[i];
+    out += QStringLiteral(
+               "<%1response><%1href>%2</%1href><%1status>HTTP/1.1 507 Insufficient "
+               "Storage</%1status></%1response><%1sync-token>%3</%1sync-token>")
+               .arg(prefix, path, sent);
+    return (out + close).toUtf8();
+}
+
+}  // namespace
+
 void FaultProxy::serve(QTcpSocket* c) {
     QByteArray buf = c->property("buf").toByteArray() + c->readAll();
     const qsizetype end = buf.indexOf("\r\n\r\n");
@@ -173,12 +210,15 @@ void FaultProxy::serve(QTcpSocket* c) {
         beforeAction_ = nullptr;
         action();
     }
+    if (request.contains("sync-collection")) ++syncCollections;
+    const bool truncating = fault_ == Fault::Truncate || fault_ == Fault::TruncateForever;
+    const bool applies = verb == verb_ && (!truncating || request.contains("sync-collection"));
     Fault fault = Fault::None;
-    if (fault_ != Fault::None && verb == verb_ && after_ > 0) {
+    if (fault_ != Fault::None && applies && after_ > 0) {
         --after_;
-    } else if (fault_ != Fault::None && verb == verb_) {
+    } else if (fault_ != Fault::None && applies) {
         fault = fault_;
-        if (fault != Fault::GoAway) fault_ = Fault::None;
+        if (fault != Fault::GoAway && fault != Fault::TruncateForever) fault_ = Fault::None;
         ++faultsDone;
     }
     if (fault == Fault::GoAway) {
@@ -228,6 +268,10 @@ void FaultProxy::serve(QTcpSocket* c) {
             response = withBody(body);
             break;
         }
+        case Fault::Truncate:
+        case Fault::TruncateForever:
+            response = withBody(truncatedListing(response.mid(bodyAt), head.front(), request));
+            break;
         default: response = withBody(response.mid(bodyAt)); break;
     }
     c->write(response);

@@ -58,7 +58,19 @@ HttpAnswer http(const QByteArray& verb, const QUrl& url, const QByteArray& body 
 // and does the fault it is told once.
 class FaultProxy : public QObject {
   public:
-    enum class Fault { None, LoseAnswer, CutBody, ServerError, ErrorPropstat, GoAway };
+    // Truncate: a sync-collection REPORT is answered with the first half of the
+    // server's listing, a 507 on the book and the token the client sent, as a
+    // server that cuts long answers does (RFC 6578 3.6); TruncateForever: every one.
+    enum class Fault {
+        None,
+        LoseAnswer,
+        CutBody,
+        ServerError,
+        ErrorPropstat,
+        GoAway,
+        Truncate,
+        TruncateForever
+    };
     explicit FaultProxy(int upstreamPort);
     int port() const { return server_.serverPort(); }
     // The next request with this verb gets the fault (GoAway: it and all after it).
@@ -74,6 +86,7 @@ class FaultProxy : public QObject {
         beforeAction_ = std::move(action);
     }
     int faultsDone = 0;
+    int syncCollections = 0;  // sync-collection REPORTs seen
 
   private:
     void serve(class QTcpSocket* client);
