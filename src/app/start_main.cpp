@@ -8,6 +8,8 @@
 #include "app/screens.h"
 #include "base/globals.h"
 #include "base/program_end.h"
+#include "store/list/first_list_read.h"
+#include "store/list/person_list.h"
 #include "ui/busy_cursor.h"
 
 namespace adr {
@@ -19,10 +21,12 @@ void START_MAIN() {
     initGlobals();
     OPEN_DATABASE();
     if (PROGRAM_ENDED()) return;
+    // The file is final now: the list's first read runs while the windows are built.
+    beginFirstListRead(DB_CONNECT, PERSON_TABLE, PersonList::HEAD_ROWS);
     LOAD_COLORS();
-    if (PROGRAM_ENDED()) return;
-    if (!SHOW_ADR_MAIN()) return;
-    SHOW_ADR_LIST();
+    if (!PROGRAM_ENDED() && SHOW_ADR_MAIN()) SHOW_ADR_LIST();
+    // Taken by the list when it was built; of no use otherwise.
+    dropFirstListRead();
 }
 
 }  // namespace adr
