@@ -15,15 +15,15 @@
 namespace adr {
 
 void START_MAIN() {
+    initGlobals();
+    // The list's first read runs while the fonts load and the windows are built; a
+    // file the checks change or replace is read again by the list itself.
+    beginFirstListRead(DB_CONNECT, PERSON_TABLE, PersonList::HEAD_ROWS);
     // The boxes of the start-up, before the frame exists, carry the icon too.
     QGuiApplication::setWindowIcon(programIcon());
     installBusyCursor();
-    initGlobals();
     OPEN_DATABASE();
-    if (PROGRAM_ENDED()) return;
-    // The file is final now: the list's first read runs while the windows are built.
-    beginFirstListRead(DB_CONNECT, PERSON_TABLE, PersonList::HEAD_ROWS);
-    LOAD_COLORS();
+    if (!PROGRAM_ENDED()) LOAD_COLORS();
     if (!PROGRAM_ENDED() && SHOW_ADR_MAIN()) SHOW_ADR_LIST();
     // Taken by the list when it was built; of no use otherwise.
     dropFirstListRead();

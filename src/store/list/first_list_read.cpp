@@ -1,18 +1,34 @@
 #include "store/list/first_list_read.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <memory>
 #include <thread>
+#include <utility>
 
+#include "store/file_names.h"
 #include "store/schema.h"
 
 namespace adr {
 
 namespace {
 
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 struct Pending {
     QString connectString, table;
     std::int64_t headRows = 0;
     std::optional<FirstListRead> read;
+    // The file read, so that one put in its place since is not taken for it.
+    QString path;
+    std::optional<FileIdentity> identity;
     std::thread thread;
     ~Pending() {
         if (thread.joinable()) thread.join();
@@ -22,12 +38,16 @@ struct Pending {
 // Touched by the main thread only; the reading thread fills its own `read`.
 std::unique_ptr<Pending> pending;
 
-std::optional<FirstListRead> readFirst(const QString& connectString, const QString& table,
-                                       std::int64_t headRows) {
+std::optional<FirstListRead> readFirst(Pending& p) {
+    const QString& table = p.table;
     try {
+        const auto path = findInWorkingDir(dataSource(p.connectString));
+        if (!path) return std::nullopt;
+        p.path = *path;
+        p.identity = identityOf(p.path);
         FirstListRead r;
         // A locked file is left to the main thread, whose waits show on the screen.
-        r.connection = Connection::openWithoutWaits(connectString);
+        r.connection = Connection::openWithoutWaits(p.connectString);
         Connection& c = r.connection;
         c.execute(QStringLiteral("BEGIN"));
         try {
@@ -41,7 +61,7 @@ std::optional<FirstListRead> readFirst(const QString& connectString, const QStri
             // The unique index on 名前 covers this: an index scan, no sorting.
             ResultSet rows = c.query(QStringLiteral("SELECT rowid FROM %1 ORDER BY 名前 LIMIT %2 ;")
                                          .arg(t)
-                                         .arg(headRows));
+                                         .arg(p.headRows));
             while (rows.next()) r.head.push_back(rows.int64(0));
             rows.close();
             c.execute(QStringLiteral("COMMIT"));
@@ -49,6 +69,9 @@ std::optional<FirstListRead> readFirst(const QString& connectString, const QStri
             c.rollback();
             throw;
         }
+        // Renamed over between the look and the open: the read may be of either.
+        if (!p.identity || c.file() != p.path || identityOf(p.path) != p.identity)
+            return std::nullopt;
         c.waitForLocks();
         return r;
     } catch (const DbError&) {
@@ -66,8 +89,7 @@ void beginFirstListRead(const QString& connectString, const QString& table, std:
     p->table = table;
     p->headRows = headRows;
     Pending* raw = p.get();
-    p->thread = std::thread(
-        [raw] { raw->read = readFirst(raw->connectString, raw->table, raw->headRows); });
+    p->thread = std::thread([raw] { raw->read = readFirst(*raw); });
     pending = std::move(p);
 }
 
@@ -78,6 +100,8 @@ std::optional<FirstListRead> takeFirstListRead(const QString& connectString, con
     if (p->thread.joinable()) p->thread.join();
     if (p->connectString != connectString || p->table != table || p->headRows != headRows)
         return std::nullopt;
+    // The start may have put another file in its place (a conversion, a take-over).
+    if (p->read && identityOf(p->path) != p->identity) return std::nullopt;
     return std::move(p->read);
 }
 

@@ -1,7 +1,10 @@
 #include "store/list/first_list_read.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "base/globals.h"
@@ -129,6 +132,25 @@ TEST_F(FirstListReadTest, ALockedOrMissingFileGivesNoRead) {
                        PersonList::HEAD_ROWS);
     EXPECT_FALSE(takeFirstListRead(QStringLiteral("Data Source=missing.MDB"), PERSON_TABLE,
                                    PersonList::HEAD_ROWS));
+}
+
+// The start's checks may put another file in the place of the one read.
+TEST_F(FirstListReadTest, AFileReplacedAfterTheReadIsNotTaken) {
+    fill(600);
+    const QString file = QDir::current().filePath(DB_FILE);
+    const QString copy = QDir::current().filePath(QStringLiteral("copy.MDB"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    {
+        Connection other = Connection::open(QStringLiteral("Data Source=copy.MDB"));
+        other.execute(QStringLiteral("DELETE FROM 個人2 WHERE 名前 > '人0009'"));
+    }
+    begin();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()),
+              0);
+    std::unique_ptr<PersonList> l = newList();
+    ASSERT_TRUE(l->refresh({}));
+    expectWholeList(*l, 10);
 }
 
 // The connection handed over waits for locks like any other of the list.
