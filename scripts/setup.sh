@@ -17,6 +17,9 @@ packages=(
   khard python3-vobject                                  # the exported cards in other programs
   lintian                                                # the package's checks
   libhyperscan-dev                                       # the extraction's multi-pattern search
+  openbox                                                # a window manager for the message box test under Xvfb
+  qtkeychain-qt6-dev                                     # the sync's password in the secret store
+  radicale apache2-utils                                 # the sync tests' CardDAV server and its htpasswd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,11 +4,14 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "app/background_sync.h"
 #include "app/command_line.h"
 #include "app/exchange_command.h"
 #include "app/import_offer.h"
 #include "app/single_instance.h"
 #include "app/start_main.h"
+#include "app/sync_command.h"
+#include "app/sync_settings_window.h"
 #include "app/user_data_dir.h"
 #include "base/messages.h"
 #include "base/program_end.h"
@@ -26,7 +29,16 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName(QStringLiteral("kojin"));
         return adr::runExchangeCommand(options);
     }
-    if (options.action != adr::CommandLine::Action::Run) return adr::answerCommandLine(options);
+    if (options.action == adr::CommandLine::Action::SyncAccount ||
+        options.action == adr::CommandLine::Action::SyncRemove ||
+        options.action == adr::CommandLine::Action::Sync) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("kojin"));
+        return adr::runSyncCommand(options);
+    }
+    if (options.action != adr::CommandLine::Action::Run &&
+        options.action != adr::CommandLine::Action::SyncSettings)
+        return adr::answerCommandLine(options);
     // Named from where the program was started, before the per-user folder is entered.
     for (QString& file : options.offeredFiles) file = QFileInfo(file).absoluteFilePath();
 
@@ -44,6 +56,10 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    if (options.action == adr::CommandLine::Action::SyncSettings) {
+        // A window of its own beside a running program: no single-instance hand-over.
+        return adr::runSyncSettings();
+    }
     adr::SingleInstance instance(QDir::currentPath());
     if (instance.role() == adr::SingleInstance::Role::Other) {
         // The program already open on this folder asks about the files itself.
@@ -56,6 +72,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &adr::SingleInstance::importRequested, &adr::OFFER_IMPORT_LATER);
     adr::START_MAIN();
     if (adr::PROGRAM_ENDED()) return 0;
+    adr::START_BACKGROUND_SYNC();
     if (!options.offeredFiles.isEmpty()) adr::OFFER_IMPORT_LATER(options.offeredFiles);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    adr::STOP_BACKGROUND_SYNC();
+    return status;
 }

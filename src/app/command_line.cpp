@@ -47,16 +47,102 @@ struct Options {
                               QStringLiteral("取り込み: データファイルがなければ新しく作ります")};
     QCommandLineOption replace{QStringList{QStringLiteral("replace")},
                                QStringLiteral("書き出し: 同じ名前のファイルがあれば置き換えます")};
+    QCommandLineOption syncAccount{
+        QStringList{QStringLiteral("sync-account")},
+        QStringLiteral("同期する CardDAV サーバーのアカウントを記録します（URL の次に"
+                       "ユーザー名。--remove で忘れます）"),
+        QStringLiteral("URL")};
+    QCommandLineOption syncBook{QStringList{QStringLiteral("sync-book")},
+                                QStringLiteral("同期: アドレス帳が複数あるときに選びます"),
+                                QStringLiteral("名前")};
+    QCommandLineOption sync{QStringList{QStringLiteral("sync")},
+                            QStringLiteral("サーバーと一度同期して終了します（画面は出しません）")};
+    QCommandLineOption passwordStdin{QStringList{QStringLiteral("password-stdin")},
+                                     QStringLiteral("同期: パスワードを標準入力から1行読みます")};
+    QCommandLineOption allowMassDelete{
+        QStringList{QStringLiteral("sync-allow-mass-delete")},
+        QStringLiteral("同期: 項目の半分を超える削除でも止めずに行います")};
+    QCommandLineOption syncSettings{QStringList{QStringLiteral("sync-settings")},
+                                    QStringLiteral("同期のアカウントを設定する画面だけを開きます")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("この説明を表示して終了します")};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("名前と版を表示して終了します")};
 
     std::vector<const QCommandLineOption*> all() const {
-        return {&userData, &import, &exportTo, &format, &overwrite,
-                &encoding, &create, &replace,  &help,   &version};
+        std::vector<const QCommandLineOption*> list = {&userData,  &import,   &exportTo, &format,
+                                                       &overwrite, &encoding, &create,   &replace};
+        for (const QCommandLineOption* o : syncOptions()) list.push_back(o);
+        list.push_back(&syncSettings);
+        list.push_back(&help);
+        list.push_back(&version);
+        return list;
+    }
+    std::vector<const QCommandLineOption*> syncOptions() const {
+        return {&syncAccount, &syncBook, &sync, &passwordStdin, &allowMassDelete};
     }
 };
+
+// The sync options, apart from the others: nothing when none is given.
+std::optional<CommandLine> syncCommandLine(const QCommandLineParser& parser, const Options& options,
+                                           const QStringList& rest) {
+    const std::vector<const QCommandLineOption*> own = options.syncOptions();
+    const bool any = std::any_of(own.begin(), own.end(),
+                                 [&](const QCommandLineOption* o) { return parser.isSet(*o); });
+    if (!any) return std::nullopt;
+    CommandLine line;
+    line.userData = parser.isSet(options.userData);
+    const auto error = [&line](const QString& text) {
+        line.action = CommandLine::Action::Error;
+        line.error = text;
+        return line;
+    };
+    for (const QCommandLineOption* o :
+         {&options.import, &options.exportTo, &options.format, &options.overwrite,
+          &options.encoding, &options.create, &options.replace})
+        if (parser.isSet(*o))
+            return error(QStringLiteral("--%1 は同期のオプションと一緒には指定できません")
+                             .arg(o->names().front()));
+    const bool account = parser.isSet(options.syncAccount);
+    const bool sync = parser.isSet(options.sync);
+    if (account && sync)
+        return error(QStringLiteral("--sync-account と --sync は同時に指定できません"));
+    if (!account && !sync)
+        return error(
+            QStringLiteral("--sync-book、--password-stdin、--sync-allow-mass-delete は "
+                           "--sync-account か --sync と一緒に指定してください"));
+    line.passwordStdin = parser.isSet(options.passwordStdin);
+    line.allowMassDelete = parser.isSet(options.allowMassDelete);
+    line.syncBook = parser.value(options.syncBook);
+    if (sync) {
+        if (!rest.isEmpty() || parser.isSet(options.syncBook))
+            return error(QStringLiteral("--sync に余分な引数があります: %1")
+                             .arg(rest.isEmpty() ? QStringLiteral("--sync-book")
+                                                 : rest.join(QLatin1Char(' '))));
+        line.action = CommandLine::Action::Sync;
+        return line;
+    }
+    if (line.allowMassDelete)
+        return error(QStringLiteral("--sync-allow-mass-delete は --sync と一緒に指定してください"));
+    // "--sync-account --remove": the parser gives the word as the option's value.
+    if (parser.value(options.syncAccount) == QLatin1String("--remove")) {
+        if (!rest.isEmpty() || line.passwordStdin || parser.isSet(options.syncBook))
+            return error(QStringLiteral("--sync-account --remove には何も続けられません"));
+        line.action = CommandLine::Action::SyncRemove;
+        return line;
+    }
+    line.syncUrl = parser.value(options.syncAccount);
+    if (rest.size() != 1)
+        return error(rest.isEmpty()
+                         ? QStringLiteral("--sync-account には URL とユーザー名を指定してください")
+                         : QStringLiteral("余分な引数があります: %1")
+                               .arg(rest.mid(1).join(QLatin1Char(' '))));
+    line.syncUser = rest.front();
+    if (line.syncUrl.isEmpty() || line.syncUser.isEmpty())
+        return error(QStringLiteral("--sync-account の URL とユーザー名は空にできません"));
+    line.action = CommandLine::Action::SyncAccount;
+    return line;
+}
 
 // Options QApplication takes out of the arguments itself; those with a value
 // take the next argument unless written as -name=value.
@@ -72,6 +158,8 @@ bool isToolkitOption(const QString& arg, bool& takesValue) {
                                       QStringLiteral("nograb"), QStringLiteral("dograb"),
                                       QStringLiteral("sync")};
     if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--")) return false;
+    // Ours: it runs without a window, where the X11 flag -sync means nothing.
+    if (arg == QLatin1String("--sync")) return false;
     QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
     const qsizetype eq = name.indexOf(QLatin1Char('='));
     const bool hasValue = eq >= 0;
@@ -179,6 +267,21 @@ CommandLine parseCommandLine(const QStringList& args) {
         return line;
     };
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(options.syncSettings) && !parser.isSet(options.help) &&
+        !parser.isSet(options.version)) {
+        for (const QCommandLineOption* o : options.all())
+            if (o != &options.syncSettings && o != &options.userData && parser.isSet(*o))
+                return error(QStringLiteral("--sync-settings は --%1 と一緒には指定できません")
+                                 .arg(o->names().back()));
+        if (!files.isEmpty())
+            return error(
+                QStringLiteral("余分な引数があります: %1").arg(files.join(QLatin1Char(' '))));
+        line.userData = parser.isSet(options.userData);
+        line.action = CommandLine::Action::SyncSettings;
+        return line;
+    }
+    if (!parser.isSet(options.help) && !parser.isSet(options.version))
+        if (std::optional<CommandLine> sync = syncCommandLine(parser, options, files)) return *sync;
     const bool importing = parser.isSet(options.import);
     const bool exporting = parser.isSet(options.exportTo);
     // Without --import, files of a known format are offered for import on screen
@@ -280,6 +383,16 @@ QString helpText() {
                     .arg(names, QString(width - columns(names), QLatin1Char(' ')),
                          described(*o, options));
     }
+    text += QStringLiteral(
+                "\n同期:\n"
+                "  %1 [--user-data] --sync-account URL ユーザー名 [--sync-book 名前] "
+                "[--password-stdin]\n"
+                "  %1 [--user-data] --sync-account --remove\n"
+                "  %1 [--user-data] --sync [--password-stdin] "
+                "[--sync-allow-mass-delete]\n"
+                "  %1 [--user-data] --sync-settings\n"
+                "--sync は成功すれば 0、失敗すれば 1 で終わります。\n")
+                .arg(kProgram);
     return text;
 }
 
@@ -307,7 +420,11 @@ int answerCommandLine(const CommandLine& line) {
             return EXIT_USAGE;
         case CommandLine::Action::Run:
         case CommandLine::Action::Import:
-        case CommandLine::Action::Export: break;
+        case CommandLine::Action::Export:
+        case CommandLine::Action::SyncAccount:
+        case CommandLine::Action::SyncRemove:
+        case CommandLine::Action::Sync:
+        case CommandLine::Action::SyncSettings: break;
     }
     return 0;
 }

@@ -12,8 +12,20 @@ namespace adr {
 // What the command line asks for. Parsing needs no display and touches no file,
 // so a wrong option ends the program before any window or file is made.
 struct CommandLine {
-    // Import and Export run without a window and end the program.
-    enum class Action { Run, Help, Version, Import, Export, Error };
+    // Import and Export run without a window and end the program; SyncSettings
+    // opens only the window of the sync account.
+    enum class Action {
+        Run,
+        Help,
+        Version,
+        Import,
+        Export,
+        Error,
+        SyncAccount,
+        SyncRemove,
+        Sync,
+        SyncSettings
+    };
     Action action = Action::Run;
     // Work in the per-user data folder instead of the working directory.
     bool userData = false;
@@ -27,6 +39,13 @@ struct CommandLine {
     bool create = false;     // import: make a missing data file
     CsvEncoding encoding = CsvEncoding::Auto;
     bool replace = false;  // export: write over an existing file
+
+    // SyncAccount, SyncRemove and Sync: the account and how this run gets the password.
+    QString syncUrl;
+    QString syncUser;
+    QString syncBook;
+    bool passwordStdin = false;
+    bool allowMassDelete = false;
 
     // Run: files named without --import, offered for import once the list is shown.
     QStringList offeredFiles;

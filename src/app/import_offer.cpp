@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/background_sync.h"
 #include "app/screens.h"
 #include "base/globals.h"
 #include "base/messages.h"
@@ -95,6 +96,7 @@ void OFFER_IMPORT(const QStringList& files) {
         }
     }
     if (!changed) return;
+    SYNC_AFTER_STORE();
     if (!jumpTo.isEmpty()) {
         JUMP_NAME = jumpTo;
         JUMP_PENDING = 1;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/background_sync.h"
 #include "app/import_offer.h"
 #include "app/load_colors.h"
 #include "app/main_window.h"
@@ -30,6 +31,7 @@ QSize clientSize() {
 
 // After a store or delete: the list is rebuilt standing on `name`, then the entry closes.
 void returnToList(AdrMent* entry, const QString& name) {
+    SYNC_AFTER_STORE();
     JUMP_NAME = name;
     JUMP_PENDING = 1;
     UNLOAD_ADR_LIST();

@@ -6,6 +6,7 @@
 #include "exchange/exchange_limits.h"
 #include "store/connection.h"
 #include "store/person_batch.h"
+#include "store/sync/sync_tables.h"
 
 namespace adr {
 
@@ -41,6 +42,21 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
         // Rows inserted by this import get row ids above this one.
         const std::int64_t before = batch.lastRowId();
         std::unordered_set<std::int64_t> metStored;  // 8 bytes per name already there
+        QHash<QString, CardRecord> cards;            // read when the first UID comes
+        bool cardsRead = false;
+        // The card's UID stays with the entry, so that an export gives it back.
+        const auto keepUid = [&](const QString& name) {
+            const QString uid = reader->entryUid();
+            if (uid.isEmpty()) return;
+            if (!cardsRead) {
+                prepareSyncTables(db);
+                cards = readCardRecords(db);
+                cardsRead = true;
+            }
+            CardRecord card = cards.value(name);
+            card.uid = uid;
+            writeCardRecord(db, name, card);
+        };
         Person p;
         while (reader->next(p)) {
             const qint64 line = reader->entryLine();
@@ -61,6 +77,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             tooLong(QStringLiteral("名前"), name);
             tooLong(QStringLiteral("電話"), p.phone);
             if (batch.insertNew(name, p.phone, p.memo)) {
+                keepUid(name);
                 if (result.added == 0) result.firstAdded = name;
                 ++result.added;
                 continue;
@@ -77,6 +94,7 @@ ImportResult run(Connection& db, const QString& path, const ImportOptions& optio
             }
             if (options.mode == ImportMode::Overwrite) {
                 batch.overwrite(row, name, p.phone, p.memo);
+                keepUid(name);
                 if (!again && result.added == 0 && result.overwritten == 0)
                     result.firstAdded = name;
                 if (!again) ++result.overwritten;

@@ -22,6 +22,8 @@ class PersonReader {
     virtual bool next(Person& out) = 0;
     // The line on which the entry last returned begins (from 1).
     virtual qint64 entryLine() const = 0;
+    // The UID of the card last returned, where the format has one.
+    virtual QString entryUid() const { return {}; }
 };
 
 }  // namespace adr

@@ -43,6 +43,7 @@ struct VCardReader::Card {
     int properties = 0;
     int depth = 1;  // cards inside this one are skipped whole
     QString fn;
+    QString uid;
     QStringList n;
     bool hasPhone = false;
     QString phone;
@@ -301,6 +302,11 @@ void VCardReader::take(Card& card, const Property& p, qint64 number) {
         if (p.binary) skipBinaryLines(card);
         return;
     }
+    if (n == "UID") {
+        // Kept as written, so that an export gives back the same bytes.
+        if (card.uid.isEmpty()) card.uid = decode(p, number).trimmed();
+        return;
+    }
     static const QList<QByteArray> wanted = {"FN",
                                              "N",
                                              "TEL",
@@ -429,6 +435,7 @@ bool VCardReader::next(Person& out) {
             ? joinNonEmpty({card.n.value(0), card.n.value(1), card.n.value(2)}, QStringLiteral(" "))
             : card.fn;
     out.phone = card.phone;
+    cardUid_ = card.uid;
     QStringList memo;
     if (card.hasNote) memo << card.note;
     QString reading = card.readingSort.trimmed();

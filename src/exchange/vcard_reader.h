@@ -25,6 +25,7 @@ class VCardReader final : public PersonReader {
 
     bool next(Person& out) override;
     qint64 entryLine() const override { return cardLine_; }
+    QString entryUid() const override { return cardUid_; }
 
   private:
     struct Card;
@@ -45,6 +46,7 @@ class VCardReader final : public PersonReader {
     bool hasPending_ = false;
     bool atEnd_ = false;
     qint64 cardLine_ = 0;
+    QString cardUid_;
     std::unique_ptr<TextDecoder> utf8_;
     std::unique_ptr<TextDecoder> cp932_;
 };

@@ -40,8 +40,10 @@ void appendFolded(const QByteArray& line, QByteArray& out) {
     out.append("\r\n");
 }
 
-void appendVCard(const Person& person, QByteArray& out) {
+void appendVCard(const Person& person, QByteArray& out, const QString& uid, const QString& rev) {
     out.append("BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    if (!uid.isEmpty()) appendFolded("UID:" + uid.toUtf8(), out);
+    if (!rev.isEmpty()) appendFolded("REV:" + rev.toUtf8(), out);
     property("FN", person.name, "", out);
     property("N", person.name, ";;;;", out);
     if (!person.phone.isEmpty()) property("TEL;VALUE=text", person.phone, "", out);

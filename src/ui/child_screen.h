@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 #include <optional>
+
+class QScrollBar;
 
 #include "ui/control_list.h"
 #include "ui/layout.h"
@@ -23,6 +26,7 @@ class ChildScreen : public QWidget {
     }
     LayoutRecord& layoutRecord() { return layout_; }
 
+    // The width left of the scroll bar, when one is shown.
     double innerWidthTwips() const;
     double innerHeightTwips() const;
     // The height a maximised child reckons its panel with: the inner height and
@@ -34,6 +38,9 @@ class ChildScreen : public QWidget {
 
     // Where this screen's client area lies: the frame hands it over before the load.
     void setClientSize(const QSize& size) { clientSize_ = size; }
+
+    // Shown at the right edge while the panel's controls reach below the screen.
+    QScrollBar* panelScrollBar() const { return scrollBar_; }
 
   signals:
     void captionChanged(const QString& caption);
@@ -59,14 +66,31 @@ class ChildScreen : public QWidget {
     // The top that centres `panel` on the screen's full height, moved by `offset` twips;
     // never above the screen's top.
     double centredPanelTop(const QWidget* panel, double offset) const;
+    // Rescales the controls and centres `panel` (centredPanelTop). When its controls
+    // would reach below the screen, a scroll bar takes the screen's right edge, the
+    // controls are rescaled to the width left, and the panel scrolls from the top.
+    // `singlePrecision`: the centred top is handed over as a single-precision number.
+    void placePanel(QWidget* panel, double offset, bool singlePrecision = false);
+    // Called after every rescale of placePanel, before the panel's height is reckoned:
+    // labels that wrap grow here.
+    virtual void fitTexts() {}
+    void wheelEvent(QWheelEvent* event) override;
 
     ControlList controls_;
 
   private:
+    void showScrollBar(bool shown);
+    // The bottom edge, in the panel's pixels, of the lowest control shown on it.
+    static int contentBottom(const QWidget* panel);
+    void scrollTo(int value);
+    void keepInView(QWidget* focused);
+
     QString screenName_;
     LayoutRecord layout_;
     bool loaded_ = false;
     std::optional<QSize> clientSize_;
+    QScrollBar* scrollBar_ = nullptr;
+    QPointer<QWidget> scrolledPanel_;
 };
 
 }  // namespace adr

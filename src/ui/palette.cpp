@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <cmath>
 
 #include "store/colors.h"
 
@@ -27,6 +28,30 @@ void applyColourRoles(QWidget* w,
                       std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
     for (const auto& [paletteRole, colourRole] : roles)
         setPaletteColour(w, paletteRole, toQColor(colorNumber(colourRole)));
+}
+
+namespace {
+
+double luma(const QColor& c) { return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF(); }
+
+}  // namespace
+
+QColor standingOut(const QColor& preferred, const QColor& other, const QColor& background) {
+    const double bg = luma(background);
+    return std::abs(luma(other) - bg) > std::abs(luma(preferred) - bg) ? other : preferred;
+}
+
+void keepSystemPalette(QWidget* w) {
+    const QPalette system = QApplication::palette(w);
+    QPalette own;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = static_cast<QPalette::ColorGroup>(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            own.setColor(group, role, system.color(group, role));
+        }
+    }
+    w->setPalette(own);
 }
 
 void keepSystemFrame(QWidget* w) {

@@ -23,5 +23,11 @@ void applyColourRoles(QWidget* w, std::initializer_list<std::pair<QPalette::Colo
 // Frames and buttons are drawn from the window colour: they keep the system one,
 // whatever the panel behind them has, so a box stays visible on a black panel.
 void keepSystemFrame(QWidget* w);
+// `preferred`, unless `other` stands out more from `background` (by luminance).
+QColor standingOut(const QColor& preferred, const QColor& other, const QColor& background);
+
+// Every colour of the system palette set on the widget itself, so nothing of the
+// screen's scheme comes down to it.
+void keepSystemPalette(QWidget* w);
 
 }  // namespace adr

@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "ui/input_method.h"
@@ -29,9 +30,61 @@ bool selectsAllOnFocus(Qt::FocusReason reason, bool cameBack) {
 void FocusReturn::focusOut(Qt::FocusReason reason) { away_ = windowOrPopup(reason); }
 
 bool FocusReturn::focusIn(Qt::FocusReason reason) {
-    const bool selects = selectsAllOnFocus(reason, away_);
+    const bool keep = keep_;
+    keep_ = false;
+    // Tab or a click chose the box anew: that selects as always.
+    const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                        reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+    const bool selects = (keep && !chosen) ? false : selectsAllOnFocus(reason, away_);
     away_ = false;
     return selects;
+}
+
+void focusWithSelection(QWidget* box, int start, int length) {
+    if (auto* line = qobject_cast<TextBox*>(box))
+        line->focusWithSelection(start, length);
+    else if (auto* memo = qobject_cast<MemoBox*>(box))
+        memo->focusWithSelection(start, length);
+    else if (box)
+        box->setFocus();
+}
+
+void focusOnCharacter(QWidget* box, QChar c) {
+    if (auto* line = qobject_cast<TextBox*>(box)) {
+        const qsizetype at = line->text().indexOf(c);
+        if (at >= 0) {
+            line->focusWithSelection(static_cast<int>(at), 1);
+            return;
+        }
+    } else if (auto* memo = qobject_cast<MemoBox*>(box)) {
+        const QTextCursor found =
+            memo->document()->find(QString(c), 0, QTextDocument::FindCaseSensitively);
+        if (!found.isNull()) {
+            memo->focusWithSelection(found.selectionStart(),
+                                     found.selectionEnd() - found.selectionStart());
+            return;
+        }
+    }
+    if (box) box->setFocus();
+}
+
+void TextBox::focusWithSelection(int start, int length) {
+    focusReturn_.keepSelection();
+    setFocus(Qt::OtherFocusReason);
+    setSelection(start, length);
+    // Had the box the focus already, no focus-in came to take the keep.
+    if (hasFocus()) focusReturn_.dropKeep();
+}
+
+void MemoBox::focusWithSelection(int start, int length) {
+    focusReturn_.keepSelection();
+    setFocus(Qt::OtherFocusReason);
+    QTextCursor c = textCursor();
+    c.setPosition(start);
+    c.setPosition(start + length, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
+    if (hasFocus()) focusReturn_.dropKeep();
 }
 
 void TextBox::focusInEvent(QFocusEvent* event) {

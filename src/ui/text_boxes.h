@@ -19,10 +19,22 @@ class FocusReturn {
     void focusOut(Qt::FocusReason reason);
     // Whether to select all; to be called on every focus-in.
     bool focusIn(Qt::FocusReason reason);
+    // The program has set a selection of its own: the focus-in that brings the box
+    // the focus with it, now or when its window is active again, keeps it.
+    void keepSelection() { keep_ = true; }
+    void dropKeep() { keep_ = false; }
 
   private:
     bool away_ = false;
+    bool keep_ = false;
 };
+
+// Gives `box` (a TextBox or MemoBox) the focus with only [start, start + length)
+// selected, in the box's own positions (the text's UTF-16 units; the memo's
+// document positions).
+void focusWithSelection(QWidget* box, int start, int length);
+// The same, on the first `c` of the box's text; the whole text when it holds none.
+void focusOnCharacter(QWidget* box, QChar c);
 
 // Text boxes select their whole text when they receive the focus, so typing
 // replaces it.
@@ -37,6 +49,8 @@ class TextBox : public QLineEdit {
 
     // Whether the input method is composing in the box: its preedit is not text yet.
     bool composing() const { return composing_; }
+
+    void focusWithSelection(int start, int length);
 
   signals:
     // The composition was committed or given up.
@@ -61,6 +75,7 @@ class MemoBox : public QPlainTextEdit {
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+    void focusWithSelection(int start, int length);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;

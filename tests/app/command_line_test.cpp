@@ -45,6 +45,9 @@ TEST(CommandLine, ParsesTheProgramsOptions) {
         {{"--user-data=yes"}, Action::Error, false},
         {{"ADO_個人.MDB"}, Action::Error, false},
         {{"-reverse=1"}, Action::Error, false},
+        {{"--sync-settings"}, Action::SyncSettings, false},
+        {{"--user-data", "--sync-settings"}, Action::SyncSettings, true},
+        {{"--sync-settings", "--help"}, Action::Help, false},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.args);
@@ -106,6 +109,9 @@ TEST(CommandLine, RefusesChoicesThatDoNotFitTheAction) {
         {{"--import", "a.vcf", "--overwrite=yes"},
          "--overwrite には値を付けられません: --overwrite=yes"},
         {{"-h=1"}, "-h には値を付けられません: -h=1"},
+        {{"--sync-settings", "--import", "a.vcf"}, "--sync-settings は --import と一緒には"},
+        {{"--sync-settings", "--sync"}, "--sync-settings は --sync と一緒には"},
+        {{"--sync-settings", "a.vcf"}, "余分な引数があります: a.vcf"},
     };
     for (const auto& [args, error] : cases) {
         const CommandLine line = parse(args);
@@ -125,7 +131,7 @@ TEST(CommandLine, HelpListsEveryOptionInJapanese) {
         << help.toStdString();
     for (const char* option :
          {"--user-data", "--import <", "--export <", "--format <", "--overwrite", "--encoding <",
-          "--create", "--replace", "-h, --help", "-v, --version"})
+          "--create", "--replace", "--sync-settings", "-h, --help", "-v, --version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     // The usage lines name every choice of import and export.
     const QString usage = help.left(help.indexOf(QStringLiteral("\n\n")));

@@ -96,6 +96,27 @@ TEST_F(MessageBoxes, OneBoxAfterAnotherOpensOverTheFrameCentredAndTitledWhole) {
     }
 }
 
+// Boxes of several heights and widths, over a frame moved and resized: each is
+// centred on the frame once its size is final.
+TEST_F(MessageBoxes, EveryBoxIsCentredOnTheFrame) {
+    AdrMain* frame = ADR_MAIN_FORM();
+    const QString lines = QStringLiteral("一行\r\n").repeated(12) + QStringLiteral("最後の行");
+    const QString wide = QString(30, u'長');
+    // Inside the screen, so that no box needs moving onto it.
+    for (const QRect place : {QRect(40, 30, 533, 400), QRect(100, 50, 640, 480)}) {
+        frame->setGeometry(place);
+        QApplication::processEvents();
+        for (const QString& text : {QStringLiteral("短"), lines, wide}) {
+            SCOPED_TRACE(text.left(8).toStdString());
+            BoxWatcher watcher;
+            MSG(text);
+            ASSERT_EQ(watcher.seen.size(), 1u);
+            const QPoint off = watcher.seen[0].geometry.center() - frame->frameGeometry().center();
+            EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
+        }
+    }
+}
+
 TEST_F(MessageBoxes, BoxesAreWideEnoughForTheirTitleWithRoomForTheTitleBarsButtons) {
     const QFontMetrics plain(QApplication::font());
     for (const QString& title : {APP_TITLE(), QStringLiteral("名前検索の使い方について")}) {

@@ -47,6 +47,27 @@ class OneProgramPerFolder : public ::testing::Test {
     }
     QString folder(const char* name) const { return data.filePath(QLatin1String(name)); }
 
+    // A later start on `dir` asks `first` to come to the front; both ends must
+    // say it happened, once.
+    static void expectALaterStartRaises(SingleInstance& first, const QString& dir) {
+        int raised = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
+        std::atomic<int> delivered{-1};
+        std::thread later([&] {
+            SingleInstance other(dir);
+            delivered = other.role() == Role::Other && other.askFirstToRaise(5000) ? 1 : 0;
+        });
+        QElapsedTimer t;
+        t.start();
+        while ((delivered < 0 || raised == 0) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        later.join();
+        QObject::disconnect(counting);
+        EXPECT_EQ(delivered, 1);
+        EXPECT_EQ(raised, 1);
+    }
+
     QTemporaryDir runtime, data;
     bool hadRuntime = false;
     QByteArray oldRuntime;
@@ -69,21 +90,7 @@ TEST_F(OneProgramPerFolder, TheFirstOnAFolderHoldsItUntilItEnds) {
 TEST_F(OneProgramPerFolder, ALaterOneAsksTheFirstToComeToTheFront) {
     SingleInstance first(folder("a"));
     ASSERT_EQ(first.role(), Role::First);
-    int raised = 0;
-    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
-
-    std::atomic<int> delivered{-1};
-    std::thread later([&] {
-        SingleInstance other(folder("a"));
-        delivered = other.role() == Role::Other && other.askFirstToRaise(5000) ? 1 : 0;
-    });
-    QElapsedTimer t;
-    t.start();
-    while ((delivered < 0 || raised == 0) && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    later.join();
-    EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(raised, 1);
+    expectALaterStartRaises(first, folder("a"));
 }
 
 TEST_F(OneProgramPerFolder, ALaterOneHandsItsFilesToTheFirst) {
@@ -213,20 +220,7 @@ TEST_F(OneProgramPerFolder, TheNamesLiveOnlyInAFolderOfTheUsersOwn) {
         ASSERT_EQ(first->role(), Role::First);
         EXPECT_EQ(QFileInfo(first->socketPath()).absolutePath(), c.expected);
         EXPECT_EQ(test::modeOf(c.expected), 0700);
-        int raised = 0;
-        QObject::connect(first.get(), &SingleInstance::raiseRequested, [&] { ++raised; });
-        std::atomic<int> delivered{-1};
-        std::thread later([&] {
-            SingleInstance other(folder("a"));
-            delivered = other.role() == Role::Other && other.askFirstToRaise(5000) ? 1 : 0;
-        });
-        QElapsedTimer t;
-        t.start();
-        while ((delivered < 0 || raised == 0) && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        later.join();
-        EXPECT_EQ(delivered, 1);
-        EXPECT_EQ(raised, 1);
+        expectALaterStartRaises(*first, folder("a"));
         EXPECT_FALSE(squatter.hasPendingConnections()) << "the refused place was asked";
         first.reset();
     }

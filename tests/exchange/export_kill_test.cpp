@@ -34,6 +34,12 @@ void addEntries(Connection db, int count) {
     t.commit();
 }
 
+// A card's REV is the time of its export; two exports differ only there.
+QByteArray withoutRev(QByteArray card) {
+    static const QRegularExpression rev(QStringLiteral("\r\nREV:[^\r]*"));
+    return QString::fromUtf8(card).remove(rev).toUtf8();
+}
+
 // An export killed at each of its file steps in turn, as a kill or a power cut
 // would stop it: the target holds what it held before or the whole export, and
 // nothing else of it outlives it (a named temporary at most until the next
@@ -62,7 +68,7 @@ class ExportKill : public ExchangeTest,
 TEST_P(ExportKill, NothingOfAKilledExportOutlivesIt) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("whole")));
     exportTo(path(QStringLiteral("whole/out.vcf")), false);
-    const QByteArray whole = fileBytes(path(QStringLiteral("whole/out.vcf")));
+    const QByteArray whole = withoutRev(fileBytes(path(QStringLiteral("whole/out.vcf"))));
     ASSERT_GT(whole.size(), 2 << 20);
     const QString out = path(QStringLiteral("out.vcf"));
     const QByteArray before = replace() ? QByteArray("old") : QByteArray();
@@ -76,7 +82,7 @@ TEST_P(ExportKill, NothingOfAKilledExportOutlivesIt) {
         stopped.push_back(run.step);
         SCOPED_TRACE(testing::Message() << "stopped at step " << n);
 
-        const QByteArray found = QFile::exists(out) ? fileBytes(out) : QByteArray();
+        const QByteArray found = QFile::exists(out) ? withoutRev(fileBytes(out)) : QByteArray();
         EXPECT_TRUE(found == before || found == whole) << found.size() << " bytes";
         const QStringList left = entries().filter(QRegularExpression(QStringLiteral("^\\.")));
         if (unnamed() == Unnamed::Present && !replace()) {
@@ -87,7 +93,7 @@ TEST_P(ExportKill, NothingOfAKilledExportOutlivesIt) {
         // The next export to that name removes what is left.
         QFile::remove(out);
         exportTo(out, false);
-        EXPECT_EQ(fileBytes(out), whole);
+        EXPECT_EQ(withoutRev(fileBytes(out)), whole);
         EXPECT_EQ(entries(), QStringList({"ADO_個人.MDB", "out.vcf"}));
     }
     EXPECT_GE(std::count(stopped.begin(), stopped.end(), FileStep::PartWritten), 2);
@@ -149,7 +155,7 @@ TEST_F(KilledCommand, AtAnyMomentItLeavesNothing) {
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     const qint64 took = timer.elapsed();
-    const QByteArray complete = fileBytes(out);
+    const QByteArray complete = withoutRev(fileBytes(out));
     for (const bool replace : {false, true}) {
         for (int k = 1; k <= 5; ++k) {
             SCOPED_TRACE(testing::Message() << (replace ? "replacing, " : "") << "killed after "
@@ -161,7 +167,7 @@ TEST_F(KilledCommand, AtAnyMomentItLeavesNothing) {
             QTest::qWait(static_cast<int>(took * k / 6));
             p.kill();
             p.waitForFinished();
-            const QByteArray found = QFile::exists(out) ? fileBytes(out) : QByteArray();
+            const QByteArray found = QFile::exists(out) ? withoutRev(fileBytes(out)) : QByteArray();
             EXPECT_TRUE(found == complete || found == (replace ? "old" : ""))
                 << found.size() << " bytes";
             // Named only between its link and the rename over the old file.

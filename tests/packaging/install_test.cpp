@@ -117,11 +117,18 @@ TEST_F(Installed, DesktopEntryValidatesAndStartsInThePerUserFolder) {
 
     QFile file(desktop);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QMap<QString, QString> entry;
+    // Keys by group: the actions have an Exec of their own.
+    QMap<QString, QMap<QString, QString>> groups;
+    QString group;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2);
+            continue;
+        }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) entry.insert(line.left(eq), line.mid(eq + 1));
+        if (eq > 0) groups[group].insert(line.left(eq), line.mid(eq + 1));
     }
+    const QMap<QString, QString> entry = groups.value(QStringLiteral("Desktop Entry"));
     // Files opened from a file manager come as arguments, offered for import.
     EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("kojin --user-data %F"));
     EXPECT_EQ(entry.value(QStringLiteral("MimeType")), QStringLiteral("text/vcard;text/csv;"));
@@ -131,6 +138,13 @@ TEST_F(Installed, DesktopEntryValidatesAndStartsInThePerUserFolder) {
               QStringLiteral("Office;ContactManagement;"));
     for (const char* key : {"Name", "GenericName", "Comment", "GenericName[ja]", "Comment[ja]"})
         EXPECT_FALSE(entry.value(QLatin1String(key)).isEmpty()) << key;
+    // The sync account is set up from the menu entry's action, in the same folder.
+    EXPECT_EQ(entry.value(QStringLiteral("Actions")), QStringLiteral("sync-settings;"));
+    const QMap<QString, QString> action =
+        groups.value(QStringLiteral("Desktop Action sync-settings"));
+    EXPECT_EQ(action.value(QStringLiteral("Exec")),
+              QStringLiteral("kojin --user-data --sync-settings"));
+    EXPECT_EQ(action.value(QStringLiteral("Name[ja]")), QStringLiteral("同期の設定"));
 }
 
 TEST_F(Installed, MetainfoValidatesAndNamesThisRelease) {

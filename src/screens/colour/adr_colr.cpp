@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "base/globals.h"
 #include "base/messages.h"
@@ -23,6 +24,8 @@ namespace adr {
 namespace {
 
 constexpr double kRolePitch = 600;
+constexpr double kInstructionHeight = 375;
+constexpr double kHelpHintHeight = 420;
 
 void setBackground(QWidget* w, const QColor& colour) {
     setPaletteColour(w, QPalette::Window, colour);
@@ -36,16 +39,7 @@ void setForeground(QWidget* w, const QColor& colour) {
 // Buttons keep the system colours whatever the screen's background is: every
 // role is set on the widget itself so nothing comes down from the panel.
 void keepSystemColours(QWidget* w) {
-    const QPalette system = QApplication::palette(w);
-    QPalette own;
-    for (int g = 0; g < QPalette::NColorGroups; ++g) {
-        const auto group = static_cast<QPalette::ColorGroup>(g);
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto role = static_cast<QPalette::ColorRole>(r);
-            own.setColor(group, role, system.color(group, role));
-        }
-    }
-    w->setPalette(own);
+    keepSystemPalette(w);
     w->setAutoFillBackground(true);
 }
 
@@ -113,7 +107,7 @@ void AdrColr::buildControls() {
     instructionLabel_->setWordWrap(true);
     instructionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     controls_.add(instructionLabel_, QStringLiteral("Label3"), ControlKind::Label);
-    setTwipsGeometry(instructionLabel_, 3720, 2160, 5415, 375);
+    setTwipsGeometry(instructionLabel_, 3720, 2160, 5415, kInstructionHeight);
 
     helpHintLabel_ = new QLabel(
         QStringLiteral("※ﾍﾙﾌﾟは各画面の見たい項目上で[Shftｷｰ+ﾏｳｽ右ｸﾘｯｸ]操作によって表示されます"),
@@ -122,7 +116,7 @@ void AdrColr::buildControls() {
     helpHintLabel_->setWordWrap(true);
     helpHintLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     controls_.add(helpHintLabel_, QStringLiteral("Label4"), ControlKind::Label);
-    setTwipsGeometry(helpHintLabel_, 390, 6375, 7830, 420);
+    setTwipsGeometry(helpHintLabel_, 390, 6375, 7830, kHelpHintHeight);
 
     backButton_ = new QPushButton(QStringLiteral("戻る"), panel_);
     keepSystemColours(backButton_);
@@ -157,6 +151,17 @@ void AdrColr::load() {
         applyColourRoles(w, {{QPalette::Window, SCREEN_BACK}});
         w->setAutoFillBackground(true);
     }
+    // A sunken edge is drawn light below and right, dark above and left: on a light
+    // background or a dark one, each edge takes black or white where its own colour
+    // would not show.
+    const QColor back = toQColor(colorNumber(SCREEN_BACK));
+    const QPalette system = QApplication::palette();
+    for (ClickLabel* sample : samples_) {
+        setPaletteColour(sample, QPalette::Light,
+                         standingOut(system.color(QPalette::Light), Qt::black, back));
+        setPaletteColour(sample, QPalette::Dark,
+                         standingOut(system.color(QPalette::Dark), Qt::black, back));
+    }
     for (QLabel* hint : {instructionLabel_, helpHintLabel_}) {
         applyColourRoles(hint,
                          {{QPalette::Window, SCREEN_BACK}, {QPalette::WindowText, GUIDANCE_TEXT}});
@@ -175,9 +180,17 @@ void AdrColr::setSample(int role, std::uint32_t colour) {
 }
 
 void AdrColr::onResize() {
-    rescaleControls();
-    // Handed over in single precision.
-    setTwipsTop(panel_, static_cast<float>(centredPanelTop(panel_, PANEL_TOP_OFFSET)));
+    // The top is handed over in single precision.
+    placePanel(panel_, PANEL_TOP_OFFSET, true);
+}
+
+void AdrColr::fitTexts() {
+    // A hint narrowed into more lines than its design height holds grows downwards.
+    for (QLabel* hint : {instructionLabel_, helpHintLabel_}) {
+        const double design = hint == instructionLabel_ ? kInstructionHeight : kHelpHintHeight;
+        const int needed = hint->heightForWidth(hint->width());
+        setTwipsHeight(hint, std::max(design, toTwips(needed)));
+    }
 }
 
 void AdrColr::optionClicked(int role) { CURRENT_ROLE = static_cast<std::int16_t>(role); }

@@ -42,6 +42,7 @@ class AdrColr : public ChildScreen {
 
   protected:
     void onResize() override;
+    void fitTexts() override;
 
   private:
     void buildControls();

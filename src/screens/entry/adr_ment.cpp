@@ -152,15 +152,21 @@ void AdrMent::readEntry() {
     memo_.load(*memoBox_, entry ? entry->memo : QString());
 }
 
-void AdrMent::onResize() {
-    rescaleControls();
-    setTwipsTop(panel_, centredPanelTop(panel_, PANEL_TOP_OFFSET));
-}
+void AdrMent::onResize() { placePanel(panel_, PANEL_TOP_OFFSET); }
 
-bool AdrMent::fitsColumn(const QString& text, QWidget* box, const QString& what) {
+bool AdrMent::fitsColumn(TextBox* box, const QString& what) {
+    const QString all = box->text();
+    const QString text = trimSpaces(all);
     if (characterCount(text) <= MAX_TEXT_LENGTH) return true;
-    box->setFocus();
     MSG(QStringLiteral("%1は%2文字以内で入力してください").arg(what).arg(MAX_TEXT_LENGTH));
+    // The first character past the limit is selected, counted as characterCount
+    // counts the trimmed text.
+    qsizetype at = 0;
+    while (at < all.size() && all[at] == u' ') ++at;
+    for (qsizetype n = 0; at < all.size(); ++at)
+        if (!all[at].isLowSurrogate() && n++ == MAX_TEXT_LENGTH) break;
+    const int units = at + 1 < all.size() && all[at + 1].isLowSurrogate() ? 2 : 1;
+    focusWithSelection(box, static_cast<int>(at), units);
     return false;
 }
 
@@ -174,8 +180,8 @@ void AdrMent::store() {
     }
     const QString phone = trimSpaces(phoneBox_->text());
     // In the order the input check visits the boxes.
-    if (!fitsColumn(phone, phoneBox_, QStringLiteral("電話"))) return;
-    if (!fitsColumn(name, nameBox_, QStringLiteral("名前"))) return;
+    if (!fitsColumn(phoneBox_, QStringLiteral("電話"))) return;
+    if (!fitsColumn(nameBox_, QStringLiteral("名前"))) return;
     const QString memo = trimSpaces(memo_.textToStore(*memoBox_));
     try {
         // Asked before the write begins, so no lock is held while the question is open.

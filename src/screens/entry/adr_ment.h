@@ -45,8 +45,9 @@ class AdrMent : public ChildScreen {
     void readEntry();
     void store();
     void remove();
-    // False (after saying so) when the text is longer than its column allows.
-    bool fitsColumn(const QString& text, QWidget* box, const QString& what);
+    // False (after saying so) when the box's trimmed text is longer than its column
+    // allows.
+    bool fitsColumn(TextBox* box, const QString& what);
 
     // In the order of the control list; each objectName is the control's own name.
     QFrame* panel_;              // Picture1

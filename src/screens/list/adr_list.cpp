@@ -314,7 +314,9 @@ void AdrList::gridDoubleClicked() {
     try {
         if (current.isValid()) name = trimSpaces(list_->name(current.row()));
     } catch (const DbError&) {
-        name.clear();  // an unreadable row opens the entry screen for a new entry
+        // The file is held: the name the row shows, so the entry screen says which
+        // entry it could not read. A row never shown opens for a new entry.
+        name = trimSpaces(model_->heldName(current.row()).value_or(QString()));
     }
     SELECTED_NAME = name;
     emit entryRequested();

@@ -68,6 +68,15 @@ const PersonRow* PersonListModel::rowAt(int row) const {
     return offset < it->second.rows.size() ? &it->second.rows[offset] : nullptr;
 }
 
+std::optional<QString> PersonListModel::heldName(int row) const {
+    if (row < 0) return std::nullopt;
+    const auto it = pages_.find(row / PAGE_ROWS);
+    if (it == pages_.end()) return std::nullopt;
+    const auto offset = static_cast<size_t>(row % PAGE_ROWS);
+    if (offset >= it->second.rows.size() || !it->second.rows[offset].found) return std::nullopt;
+    return it->second.rows[offset].name;
+}
+
 QVariant PersonListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
     const PersonRow* r = rowAt(index.row());

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,10 @@ class PersonListModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The stored name of a row the grid has shown, without reading; no value when
+    // its page is not held.
+    std::optional<QString> heldName(int row) const;
 
     // The list behind the model was rebuilt: drop every row held.
     void listChanged();

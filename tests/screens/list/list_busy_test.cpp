@@ -81,6 +81,25 @@ TEST_F(BusyFile, ADoubleClickWaitsOnceForTheLockedFile) {
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("読み込めませんでした")));
 }
 
+// The name comes from the row as the grid shows it and is set before the read:
+// the entry screen names the entry it could not read, with phone and memo empty.
+TEST_F(BusyFile, ALockedRowOpensTheEntryUnderTheNameTheRowShows) {
+    grid()->grab();  // the row on view, as the user double-clicks it
+    ASSERT_EQ(screen()->model()->heldName(0), QStringLiteral("ﾀﾅｶ"));
+    FileHolder other(path(DB_FILE));
+    ASSERT_TRUE(other.holds());
+    const qint64 ms = doubleClickRow();
+    EXPECT_LT(ms, kTimeoutMs * 3 / 2) << "waited more than once";
+    AdrMent* entry = openedEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(SELECTED_NAME, QStringLiteral("ﾀﾅｶ"));
+    EXPECT_EQ(entry->nameBox()->text(), QStringLiteral("ﾀﾅｶ"));
+    EXPECT_EQ(entry->phoneBox()->text(), QString());
+    EXPECT_EQ(entry->memoBox()->toPlainText(), QString());
+    ASSERT_EQ(messages.shown.size(), 1u) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("読み込めませんでした")));
+}
+
 // The time-out is for each action: the next one waits again, and once the file is
 // free an action reads at once.
 TEST_F(BusyFile, EachActionHasItsOwnWait) {

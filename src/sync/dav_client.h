@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+namespace adr {
+
+struct DavRequest {
+    QByteArray verb;
+    QUrl url;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+struct DavReply {
+    int status = 0;  // 0: no answer (connection refused, cut, timed out)
+    QByteArray body;
+    QString etag;     // the ETag header
+    QUrl location;    // a redirect's target, resolved
+    QString failure;  // for status 0, or a body cut short: what went wrong
+};
+
+// HTTP with the account's credentials, one request or many at a time, waiting
+// in a local event loop. Sends the password only where it cannot be read on the
+// way: https, or plain http to this machine.
+class DavClient {
+  public:
+    DavClient(QString user, QString password);
+
+    // A reason when the URL may not carry the password, else empty.
+    static QString refusal(const QUrl& url);
+
+    DavReply send(const DavRequest& request);
+    // At most `parallel` requests on the way at once; the replies in request order.
+    std::vector<DavReply> sendAll(const std::vector<DavRequest>& requests, int parallel = 6);
+
+    // Milliseconds a request may go without any progress.
+    static constexpr int TRANSFER_TIMEOUT_MS = 30000;
+
+  private:
+    QNetworkReply* start(const DavRequest& request);
+    static DavReply finish(QNetworkReply* reply);
+
+    QNetworkAccessManager net_;
+    QByteArray authorization_;
+};
+
+// The URL `href` names, relative to `base`.
+QUrl resolveHref(const QUrl& base, const QString& href);
+
+}  // namespace adr

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "sync/sync_engine.h"
+
+namespace adr::test {
+
+// A Radicale server of its own on a free loopback port, with a temporary
+// storage folder and one htpasswd user whose password is not ASCII.
+class RadicaleServer {
+  public:
+    // Empty when it runs, else why it cannot.
+    QString start();
+    ~RadicaleServer();
+    QUrl root() const;
+    int port() const { return port_; }
+    static QString user() { return QStringLiteral("tanaka"); }
+    static QString password() { return QStringLiteral("pässwörd・日本語"); }
+    // The folder Radicale keeps `book`'s cards in.
+    QString folderOf(const QUrl& book) const;
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+// Plain HTTP as a phone writes to the server.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+};
+HttpAnswer http(const QByteArray& verb, const QUrl& url, const QByteArray& body = {},
+                const QList<QPair<QByteArray, QByteArray>>& headers = {});
+
+// Between the program and the server: passes requests on, one connection each,
+// and does the fault it is told once.
+class FaultProxy : public QObject {
+  public:
+    enum class Fault { None, LoseAnswer, CutBody, ServerError, ErrorPropstat, GoAway };
+    explicit FaultProxy(int upstreamPort);
+    int port() const { return server_.serverPort(); }
+    // The next request with this verb gets the fault (GoAway: it and all after it).
+    // `after` such requests pass first.
+    void arm(Fault fault, const QByteArray& verb, int after = 0) {
+        fault_ = fault;
+        verb_ = verb;
+        after_ = after;
+    }
+    // Runs before the next request with `verb` is passed on.
+    void before(const QByteArray& verb, std::function<void()> action) {
+        beforeVerb_ = verb;
+        beforeAction_ = std::move(action);
+    }
+    int faultsDone = 0;
+
+  private:
+    void serve(class QTcpSocket* client);
+    QTcpServer server_;
+    int upstream_;
+    Fault fault_ = Fault::None;
+    QByteArray verb_;
+    int after_ = 0;
+    QByteArray beforeVerb_;
+    std::function<void()> beforeAction_;
+};
+
+struct Shown {
+    QString phone, memo;
+    bool operator==(const Shown&) const = default;
+};
+using Entries = std::map<QString, Shown>;
+void PrintTo(const Shown& s, std::ostream* os);
+}  // namespace adr::test
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& s, std::ostream* os);
+QT_END_NAMESPACE
+namespace adr::test {
+
+// One data folder with its own data file.
+class Folder {
+  public:
+    Folder();
+    // Enters the folder: the data file functions work on its file.
+    void enter();
+    void account(const QUrl& book);
+    SyncSummary sync(const QUrl& via = {}, bool allowMassDelete = false);
+    Entries entries();
+    // Writes as any other program could: plain SQL on the file.
+    void sql(const QString& statement, const QVariantList& params = {});
+    void put(const QString& name, const QString& phone, const QString& memo);
+    void remove(const QString& name);
+    QString dir() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// Each test gets a new address book on the one server of the test program.
+class SyncTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The cards of the book as the server stores them: FN -> card text.
+    QMap<QString, QString> serverCards();
+    // Writes a card as a phone would; returns its URL.
+    QUrl phonePut(const QString& file, const QByteArray& card, const QByteArray& ifMatch = {});
+    QUrl cardUrl(const QString& file) const;
+    QUrl via(const FaultProxy& proxy) const;
+    // A new empty address book of the test user.
+    QUrl makeBook();
+    Entries serverEntries();
+
+    static inline RadicaleServer* server_ = nullptr;
+    static inline QString unavailable_;
+    QUrl book_;
+    QString oldCwd_;
+};
+
+// A card as a phone writes it.
+QByteArray phoneCard(const QString& uid, const QString& fn, const QString& tel, const QString& note,
+                     const QString& more = {});
+
+}  // namespace adr::test
