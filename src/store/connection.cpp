@@ -81,6 +81,12 @@ Connection Connection::create(const QString& path) {
 }
 
 Connection Connection::openPath(const QString& path, int flags, bool waits) {
+    // Without its memory statistics SQLite allocates without a lock of its own:
+    // the list's threads read side by side instead of waiting on each other's
+    // allocations. Set once, before the first connection; refused (and of no
+    // harm) where SQLite was started before.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryStatistics;
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
