@@ -3,7 +3,9 @@
 # (taskset -c 0,1) and on every core: start-up, keystrokes, memory, extraction
 # and take-over. Every size and every timed start runs in a fresh process. Each
 # extraction is printed beside SQLite's LIKE on one thread and grep -c -F over
-# the file, with its count checked against the statement scan.
+# the file, with its count checked against the statement scan. Then the sync at
+# 10,000 cards on Radicale and on the small server (bench/sync_bench.sh, three
+# runs, a first sync up of 200 entries on Radicale, without vdirsyncer).
 #
 # Usage: bench/run_all.sh [build-dir] [sizes]
 #   CORES="0,1"        the pinned pair (default 0,1)
@@ -54,3 +56,9 @@ for set in "$cores" all; do
       echo "(take-over not measured: takeover_bench failed, see above)"
   fi
 done
+
+if [ -x "$build/bench/sync_bench" ]; then
+  echo; echo "===== sync: RUNS=3 UP_ENTRIES=200 VDIRSYNCER=none bench/sync_bench.sh $build"
+  RUNS=3 UP_ENTRIES=200 VDIRSYNCER=none "$here/bench/sync_bench.sh" "$build" 2>/dev/null ||
+    echo "(sync_bench.sh failed: $?)"
+fi

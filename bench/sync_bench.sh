@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# The sync benchmark beside vdirsyncer, on a Radicale server of its own on a
-# loopback port: a first sync down of ENTRIES cards, a first sync up of
-# UP_ENTRIES entries, one change on each side and nothing changed at ENTRIES.
-# Prints the median of RUNS runs of each, with the peak resident memory.
+# The sync benchmark on two servers of its own on loopback ports: Debian's
+# Radicale, and bench/small_carddav.py, a small in-memory CardDAV server that
+# answers at once, so that this program's own share can be seen apart from
+# Radicale's. On each: a first sync down of ENTRIES cards, a first sync up, one
+# change on each side and nothing changed at ENTRIES; vdirsyncer syncs the same
+# books to a folder beside it. Prints every run, then a table of medians.
 #
 # Usage: bench/sync_bench.sh [build-dir]
-#   ENTRIES=10000   cards in the book for down, steady and vdirsyncer
-#   UP_ENTRIES=1000 entries of the first sync up (Radicale looks through every
-#                   card of the book for each new one, so this grows with the square)
-#   RUNS=5
-#   ONLY_VDIRSYNCER=1  skip this program's figures
-#   PROBE=1            only time, with curl, the requests that can tell "nothing
-#                      changed" (PROPFIND Depth 0 for the token/ctag, the REPORT)
+#   ENTRIES=10000         cards in the book for down, steady and vdirsyncer
+#   UP_ENTRIES=1000       entries of the first sync up on Radicale (it looks through
+#                         every card of the book for each new one: this grows with the square)
+#   SMALL_UP_ENTRIES=10000  the same on the small server
+#   RUNS=5                runs of each figure of this program
+#   VRUNS=3               runs of vdirsyncer
+#   VDIRSYNCER=both       or radicale, small, none
+#   ONLY_VDIRSYNCER=1     skip this program's figures
+#   PROBE=1               only time, with curl, the requests that can tell "nothing
+#                         changed" on Radicale (PROPFIND Depth 0 for the token/ctag, the REPORT)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 entries=${ENTRIES:-10000}
 up_entries=${UP_ENTRIES:-1000}
+small_up_entries=${SMALL_UP_ENTRIES:-10000}
 runs=${RUNS:-5}
+vruns=${VRUNS:-3}
+vdirsyncer_on=${VDIRSYNCER:-both}
 
 need=()
 for p in radicale apache2-utils vdirsyncer time; do
@@ -30,12 +38,14 @@ fi
 
 work=$(mktemp -d)
 server_pid=""
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+small_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; [ -n "$small_pid" ] && kill "$small_pid" 2>/dev/null; rm -rf "$work"' EXIT
 user=bench
 # ASCII: vdirsyncer's HTTP library sends Basic credentials as Latin-1 only.
 password='bench-pass-42'
 printf '%s' "$password" | htpasswd -c -i -m "$work/users" "$user" 2>/dev/null
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port=$(free_port)
 cat >"$work/config" <<CONF
 [server]
 hosts = 127.0.0.1:$port
@@ -81,6 +91,16 @@ book="${base}seeded/"
 # One listing warms the server's cache, as a running server's would be.
 curl -s -o /dev/null -u "$user:$password" -X PROPFIND -H 'Depth: 1' "$book"
 
+small_port=$(free_port)
+python3 "$here/bench/small_carddav.py" "$small_port" "$user" "$password" --seed seeded "$entries" &
+small_pid=$!
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$small_port/" && break
+  sleep 0.1
+done
+small_base="http://127.0.0.1:$small_port/$user/"
+small_book="${small_base}seeded/"
+
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 if [ -n "${PROBE:-}" ]; then
@@ -100,37 +120,54 @@ if [ -n "${PROBE:-}" ]; then
   echo "REPORT sync-collection, nothing new:   $(ask REPORT 1 "<?xml version=\"1.0\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>$token</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>") ms"
   exit 0
 fi
-timed() {  # prints "ms KiB" of one run of the program
+timed() {  # prints "ms cpu-ms KiB" of one run of the program
   local out
   out=$( { /usr/bin/time -f 'rss %M' "$@" <<<"$password"; } 2>&1 )
-  echo "$out" >>"$work/log"
+  echo "$out" | tee -a "$work/log" >&2
   local t; t=$(echo "$out" | grep -o '[0-9]* ms' | head -1 | cut -d' ' -f1)
+  local c; c=$(echo "$out" | grep -o 'CPU [0-9]*' | head -1 | cut -d' ' -f2)
   local m; m=$(echo "$out" | grep -o 'rss [0-9]*' | cut -d' ' -f2)
-  echo "$t $m"
+  echo "$t $c $m"
 }
+col() { cut -d' ' -f"$2" "$1" | median; }
+mib() { echo $(( $(col "$1" "$2" | cut -d. -f1) / 1024 )); }
 
-echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
-echo "server:  radicale $(radicale --version) on 127.0.0.1, $entries cards; $runs runs each"
+echo "servers: radicale $(radicale --version) and bench/small_carddav.py on 127.0.0.1, $entries cards each"
+echo "runs:    $runs of each figure of this program, $vruns of vdirsyncer"
 echo
 bench="$build/bench/sync_bench"
+declare -A fig
+program() {  # NAME BASE BOOK UP-ENTRIES
+  local name=$1 b=$2 bk=$3 n=$4
+  : >"$work/$name.down"; : >"$work/$name.up"
+  for _ in $(seq "$runs"); do timed "$bench" down "$bk" "$user" >>"$work/$name.down"; done
+  for _ in $(seq "$runs"); do timed "$bench" up "$b" "$user" "$n" >>"$work/$name.up"; done
+  fig[$name.down]="$(col "$work/$name.down" 1) ms (CPU $(col "$work/$name.down" 2) ms), $(mib "$work/$name.down" 3) MiB"
+  fig[$name.up]="$(col "$work/$name.up" 1) ms (CPU $(col "$work/$name.up" 2) ms), $(mib "$work/$name.up" 3) MiB"
+  [ "$n" = "$entries" ] || fig[$name.up]="${fig[$name.up]} at $n"
+  "$bench" steady "$bk" "$user" 0 "$runs" <<<"$password" >"$work/$name.steady"
+  sed "s/^/$name: /" "$work/$name.steady" >&2
+  local none one
+  none=$(grep '^nothing changed' "$work/$name.steady")
+  one=$(grep '^one change' "$work/$name.steady")
+  fig[$name.none]="$(echo "$none" | grep -o 'median [0-9.]*' | cut -d' ' -f2) ms (CPU $(echo "$none" | grep -o 'CPU [0-9.]*' | cut -d' ' -f2) ms)"
+  fig[$name.one]="$(echo "$one" | grep -o 'median [0-9.]*' | cut -d' ' -f2) ms (CPU $(echo "$one" | grep -o 'CPU [0-9.]*' | cut -d' ' -f2) ms)"
+}
 if [ -z "${ONLY_VDIRSYNCER:-}" ]; then
-: >"$work/down"; : >"$work/up"
-for _ in $(seq "$runs"); do timed "$bench" down "$book" "$user" >>"$work/down"; done
-for _ in $(seq "$runs"); do timed "$bench" up "$base" "$user" "$up_entries" >>"$work/up"; done
-printf 'kojin first sync down (%s cards): median %s ms, peak RSS %s MiB\n' "$entries" \
-  "$(cut -d' ' -f1 "$work/down" | median)" "$(( $(cut -d' ' -f2 "$work/down" | median | cut -d. -f1) / 1024 ))"
-printf 'kojin first sync up (%s entries):  median %s ms, peak RSS %s MiB\n' "$up_entries" \
-  "$(cut -d' ' -f1 "$work/up" | median)" "$(( $(cut -d' ' -f2 "$work/up" | median | cut -d. -f1) / 1024 ))"
-"$bench" steady "$book" "$user" 0 "$runs" <<<"$password" | sed 's/^/kojin at '"$entries"', /'
+  program radicale "$base" "$book" "$up_entries"
+  program small "$small_base" "$small_book" "$small_up_entries"
 fi
 
-# vdirsyncer: the same book to a folder; first sync and one with nothing changed.
-: >"$work/vfirst"; : >"$work/vnone"
+# vdirsyncer: the same book to a folder; a first sync and one with nothing changed.
 printf '%s' "$password" >"$work/pw"
-for r in $(seq "$runs"); do
-  v="$work/v$r"; mkdir -p "$v/cards"
-  cat >"$v/config" <<CONF
+vdir() {  # NAME BOOK
+  local name=$1 bk=$2
+  : >"$work/$name.vfirst"; : >"$work/$name.vnone"
+  for r in $(seq "$vruns"); do
+    local v="$work/v-$name-$r"; mkdir -p "$v/cards"
+    cat >"$v/config" <<CONF
 [general]
 status_path = "$v/status/"
 [pair book]
@@ -139,7 +176,7 @@ b = "folder"
 collections = null
 [storage server]
 type = "carddav"
-url = "$book"
+url = "$bk"
 username = "$user"
 password.fetch = ["command", "cat", "$work/pw"]
 [storage folder]
@@ -147,17 +184,31 @@ type = "filesystem"
 path = "$v/cards/"
 fileext = ".vcf"
 CONF
-  vdirsyncer -c "$v/config" discover book <<<$'y\ny\ny' >"$v/log" 2>&1 ||
-    { echo "vdirsyncer discover failed:" >&2; tail -5 "$v/log" >&2; }
-  /usr/bin/time -f '%e %M' -o "$v/t1" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
-    { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
-  /usr/bin/time -f '%e %M' -o "$v/t2" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
-    { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
-  awk '{printf "%d %d\n", $1*1000, $2}' "$v/t1" >>"$work/vfirst"
-  awk '{printf "%d %d\n", $1*1000, $2}' "$v/t2" >>"$work/vnone"
-done
-printf 'vdirsyncer first sync down (%s cards): median %s ms (whole process), peak RSS %s MiB, %s cards in the folder\n' \
-  "$entries" "$(cut -d' ' -f1 "$work/vfirst" | median)" \
-  "$(( $(cut -d' ' -f2 "$work/vfirst" | median | cut -d. -f1) / 1024 ))" "$(ls "$work/v1/cards" | wc -l)"
-printf 'vdirsyncer nothing changed:          median %s ms (whole process)\n' \
-  "$(cut -d' ' -f1 "$work/vnone" | median)"
+    vdirsyncer -c "$v/config" discover book <<<$'y\ny\ny' >"$v/log" 2>&1 ||
+      { echo "vdirsyncer discover failed:" >&2; tail -5 "$v/log" >&2; }
+    /usr/bin/time -f '%e %M' -o "$v/t1" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
+      { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
+    /usr/bin/time -f '%e %M' -o "$v/t2" vdirsyncer -c "$v/config" sync >>"$v/log" 2>&1 ||
+      { echo "vdirsyncer sync failed:" >&2; tail -5 "$v/log" >&2; }
+    awk '{printf "%d %d\n", $1*1000, $2}' "$v/t1" >>"$work/$name.vfirst"
+    awk '{printf "%d %d\n", $1*1000, $2}' "$v/t2" >>"$work/$name.vnone"
+    echo "vdirsyncer on $name, run $r: first $(tail -1 "$work/$name.vfirst") (ms KiB), nothing changed $(tail -1 "$work/$name.vnone"), $(ls "$v/cards" | wc -l) cards in the folder" >&2
+  done
+  fig[$name.vdown]="$(col "$work/$name.vfirst" 1) ms, $(mib "$work/$name.vfirst" 2) MiB"
+  fig[$name.vnone]="$(col "$work/$name.vnone" 1) ms"
+}
+case "$vdirsyncer_on" in
+  both) vdir radicale "$book"; vdir small "$small_book" ;;
+  radicale) vdir radicale "$book" ;;
+  small) vdir small "$small_book" ;;
+esac
+
+v() { local a=${fig[radicale.$1]:-}; local b=${fig[small.$1]:-}; [ -n "$a$b" ] && echo "${a:--} / ${b:--}" || echo "-"; }
+echo
+echo "medians at $entries cards; \"CPU\" is this program's process around the sync, the rest is the server's"
+echo "| figure | this program on Radicale | this program on the small server | vdirsyncer (Radicale / small server) | target |"
+echo "|---|---|---|---|---|"
+echo "| first sync down | ${fig[radicale.down]:--} | ${fig[small.down]:--} | $(v vdown) | ≤ 3 s, ≤ 100 MB |"
+echo "| first sync up | ${fig[radicale.up]:--} | ${fig[small.up]:--} | - | ≤ 3 s, ≤ 100 MB |"
+echo "| one change on each side | ${fig[radicale.one]:--} | ${fig[small.one]:--} | - | ≤ 100 ms |"
+echo "| nothing changed | ${fig[radicale.none]:--} | ${fig[small.none]:--} | $(v vnone) | ≤ 50 ms |"

@@ -20,6 +20,8 @@ packages=(
   openbox                                                # a window manager for the message box test under Xvfb
   qtkeychain-qt6-dev                                     # the sync's password in the secret store
   radicale apache2-utils                                 # the sync tests' CardDAV server and its htpasswd
+  gnome-keyring dbus-daemon libsecret-tools             # the sync tests' real secret store, on a private bus
+  openssl                                                # the https tests' throw-away certificate authority
 )
 missing=()
 for p in "${packages[@]}"; do

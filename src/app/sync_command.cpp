@@ -98,6 +98,9 @@ QString addAccount(const CommandLine& line, SecretStore& secrets, Connection& db
         removeSyncAccount(db);
     writeSyncAccount(db, account);
     t.commit();
+    // The password of the account this one replaces is no use to anyone now.
+    if (before && (before->url != account.url || before->user != account.user))
+        secrets.remove(secretKey(before->url, before->user));
     return QStringLiteral("同期のアカウントを記録しました\n  サーバー: %1\n  ユーザー: %2\n")
                .arg(url.toDisplayString(QUrl::RemoveUserInfo), line.syncUser) +
            (account.book.isEmpty() ? QString()

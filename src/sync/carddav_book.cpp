@@ -12,6 +12,7 @@ namespace {
 const QByteArray kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 QString statusReason(const DavReply& r) {
+    if (r.refused) return r.failure;
     if (r.status == 0) return QStringLiteral("サーバーから応答がありません（%1）").arg(r.failure);
     if (r.status == 401) return QStringLiteral("ユーザー名かパスワードが違います");
     if (r.status == 403) return QStringLiteral("サーバーが操作を許可しませんでした（403）");

@@ -4,9 +4,58 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
 #include <functional>
 
 namespace adr {
+
+namespace {
+
+// Where a reply keeps why its server's certificate was refused, until it finishes.
+constexpr char kCertificateRefusal[] = "kojinCertificateRefusal";
+
+QString serverName(const QUrl& url) {
+    return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+}
+
+// The names a certificate is good for.
+QString certificateNames(const QSslCertificate& c) {
+    QStringList names = c.subjectAlternativeNames().values();
+    if (names.isEmpty()) names = c.subjectInfo(QSslCertificate::CommonName);
+    return names.isEmpty() ? QStringLiteral("なし") : names.join(QStringLiteral("、"));
+}
+
+QString day(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString certificateProblem(const QSslError& e) {
+    const QSslCertificate c = e.certificate();
+    switch (e.error()) {
+        case QSslError::HostNameMismatch:
+            return QStringLiteral("証明書は別の名前のサーバーのものです（証明書の名前: %1）")
+                .arg(certificateNames(c));
+        case QSslError::CertificateExpired:
+            return QStringLiteral("証明書の有効期限が切れています（%1まで）")
+                .arg(day(c.expiryDate()));
+        case QSslError::CertificateNotYetValid:
+            return QStringLiteral("証明書はまだ有効になっていません（%1から）")
+                .arg(day(c.effectiveDate()));
+        case QSslError::CertificateRevoked: return QStringLiteral("証明書は取り消されています");
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+        case QSslError::InvalidCaCertificate:
+            return QStringLiteral(
+                       "このコンピューターが信頼する認証局の証明書ではありません（発行者: %1）")
+                .arg(c.isNull() ? QStringLiteral("不明") : c.issuerDisplayName());
+        default: return QStringLiteral("証明書に問題があります（%1）").arg(e.errorString());
+    }
+}
+
+}  // namespace
 
 DavClient::DavClient(QString user, QString password) {
     // Credentials go with every request: a 401 round trip first would double the
@@ -35,6 +84,15 @@ QString DavClient::refusal(const QUrl& url) {
         .arg(url.toDisplayString(QUrl::RemoveUserInfo));
 }
 
+QString DavClient::certificateRefusal(const QUrl& url, const QList<QSslError>& errors) {
+    QStringList problems;
+    for (const QSslError& e : errors)
+        if (const QString p = certificateProblem(e); !problems.contains(p)) problems.append(p);
+    if (problems.isEmpty()) problems.append(QStringLiteral("暗号化した接続ができませんでした"));
+    return QStringLiteral("%1 の証明書を受け入れられないため、何も送らずに接続をやめました。%2")
+        .arg(serverName(url), problems.join(u'。'));
+}
+
 QNetworkReply* DavClient::start(const DavRequest& r) {
     QNetworkRequest q(r.url);
     q.setTransferTimeout(TRANSFER_TIMEOUT_MS);
@@ -43,7 +101,13 @@ QNetworkReply* DavClient::start(const DavRequest& r) {
     if (!r.body.isEmpty() || r.verb == "PUT")
         q.setHeader(QNetworkRequest::ContentLengthHeader, r.body.size());
     for (const auto& h : r.headers) q.setRawHeader(h.first, h.second);
-    return net_.sendCustomRequest(q, r.verb, r.body);
+    QNetworkReply* reply = net_.sendCustomRequest(q, r.verb, r.body);
+    // Not ignored: the handshake fails and nothing is sent. Only the reason is kept.
+    QObject::connect(
+        reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
+            reply->setProperty(kCertificateRefusal, certificateRefusal(reply->url(), errors));
+        });
+    return reply;
 }
 
 DavReply DavClient::finish(QNetworkReply* reply) {
@@ -61,6 +125,15 @@ DavReply DavClient::finish(QNetworkReply* reply) {
         out.status = 0;
         out.failure = reply->errorString();
     }
+    if (e == QNetworkReply::SslHandshakeFailedError) {
+        out.refused = true;
+        out.failure = reply->property(kCertificateRefusal).toString();
+        if (out.failure.isEmpty())
+            out.failure = QStringLiteral(
+                              "%1 と暗号化した接続ができないため、何も送らずに接続をやめました"
+                              "（%2）")
+                              .arg(serverName(reply->url()), reply->errorString());
+    }
     reply->deleteLater();
     return out;
 }
@@ -76,6 +149,7 @@ std::vector<DavReply> DavClient::sendAll(const std::vector<DavRequest>& requests
         const std::size_t index = next++;
         if (const QString why = refusal(requests[index].url); !why.isEmpty()) {
             replies[index].failure = why;
+            replies[index].refused = true;
             ++done;
             launch();
             return;

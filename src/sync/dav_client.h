@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPair>
+#include <QSslError>
 #include <QString>
 #include <QUrl>
 #include <vector>
@@ -23,17 +24,23 @@ struct DavReply {
     QString etag;     // the ETag header
     QUrl location;    // a redirect's target, resolved
     QString failure;  // for status 0, or a body cut short: what went wrong
+    // Not sent: the URL may not carry the password, or the server's certificate
+    // was not accepted. `failure` is then the whole reason, in the user's words.
+    bool refused = false;
 };
 
 // HTTP with the account's credentials, one request or many at a time, waiting
 // in a local event loop. Sends the password only where it cannot be read on the
-// way: https, or plain http to this machine.
+// way: https to a server whose certificate the system trusts, or plain http to
+// this machine.
 class DavClient {
   public:
     DavClient(QString user, QString password);
 
     // A reason when the URL may not carry the password, else empty.
     static QString refusal(const QUrl& url);
+    // Why the certificate `url`'s server showed was not accepted.
+    static QString certificateRefusal(const QUrl& url, const QList<QSslError>& errors);
 
     DavReply send(const DavRequest& request);
     // At most `parallel` requests on the way at once; the replies in request order.

@@ -7,6 +7,7 @@
 #include "store/collation.h"
 #include "store/person_batch.h"
 #include "store/sync/card_identity.h"
+#include "store/sync/entry_changes.h"
 #include "store/sync/sync_tables.h"
 #include "sync/sync_card.h"
 #include "sync/sync_error.h"
@@ -37,6 +38,8 @@ struct Upload {
 
 enum class Why { Update, Conflict, Restore, Pending, New };
 
+constexpr std::ptrdiff_t PUT_BATCH = 1000;
+
 bool tooMany(int n, qsizetype total) { return n > MASS_DELETE_FLOOR && n * 2 > total; }
 
 class Engine {
@@ -48,6 +51,8 @@ class Engine {
 
   private:
     void readHere();
+    void readChanged(const BookListing& listing);
+    void forgetSyncedChanges();
     QString uniqueName(const QString& base, const QString& keep = {});
     QString nameFor(const ServerCard& card, const QString& current);
     QString hrefFor(const QString& uid) const;
@@ -67,6 +72,8 @@ class Engine {
 
     QHash<QString, LocalEntry> here_;
     std::vector<SyncedEntry> states_;
+    // Only the entries written since the last sync and their records were read.
+    bool changedOnly_ = false;
     // What each entry's card holds beyond the three texts, read when first needed.
     CardRecord card(const QString& name);
     QHash<QString, CardRecord> cards_;
@@ -95,6 +102,44 @@ void Engine::readHere() {
     QString name, phone, memo;
     while (cursor.next(name, phone, memo))
         here_.insert(name, {phone, memo, entryDigest(name, phone, memo)});
+}
+
+// With the server's changes since the token and the record of written names,
+// every other entry is as last synced: only these are read.
+void Engine::readChanged(const BookListing& listing) {
+    changedOnly_ = true;
+    states_ = readSyncedEntriesOfChanges(db_);
+    QSet<QString> hrefs;
+    for (const SyncedEntry& st : states_) hrefs.insert(st.href);
+    const auto addState = [&](const QString& href) {
+        if (hrefs.contains(href)) return;
+        hrefs.insert(href);
+        if (std::optional<SyncedEntry> st = readSyncedEntry(db_, href))
+            states_.push_back(std::move(*st));
+    };
+    for (auto it = listing.etags.cbegin(); it != listing.etags.cend(); ++it) addState(it.key());
+    for (const QString& href : listing.removed) addState(href);
+    for (const EntryTexts& e : readChangedEntries(db_))
+        here_.insert(e.name, {e.phone, e.memo, entryDigest(e.name, e.phone, e.memo)});
+    for (const SyncedEntry& st : states_)
+        if (!here_.contains(st.name))
+            if (const std::optional<EntryTexts> e = readEntryNamed(db_, st.name))
+                here_.insert(e->name, {e->phone, e->memo, entryDigest(e->name, e->phone, e->memo)});
+}
+
+// A written name whose entry is now as last synced (or gone on both sides) is
+// forgotten; others stay for the next sync.
+void Engine::forgetSyncedChanges() {
+    std::vector<QString> keep;
+    for (const ChangeCheck& c : readChangeChecks(db_)) {
+        bool same = c.entry ? !c.states.empty() : c.states.empty();
+        const QString digest =
+            c.entry ? entryDigest(c.name, c.entry->phone, c.entry->memo) : QString();
+        for (const SyncedEntry& st : c.states)
+            if (!c.entry || st.etag.isEmpty() || st.digest != digest) same = false;
+        if (!same) keep.push_back(c.name);
+    }
+    forgetChangesExcept(db_, keep);
 }
 
 QString Engine::uniqueName(const QString& base, const QString& keep) {
@@ -235,8 +280,14 @@ void Engine::applyFetched(const FetchedCard& f, Why why, const SyncedEntry* stat
 
 void Engine::sendUploads() {
     while (!uploads_.empty()) {
-        std::vector<Upload> batch;
-        batch.swap(uploads_);
+        // Several on the way at once; the answers committed a batch at a time, so
+        // that a sync stopped part-way keeps what the server confirmed.
+        const auto cut =
+            uploads_.begin() +
+            std::min<std::ptrdiff_t>(PUT_BATCH, static_cast<std::ptrdiff_t>(uploads_.size()));
+        std::vector<Upload> batch(std::make_move_iterator(uploads_.begin()),
+                                  std::make_move_iterator(cut));
+        uploads_.erase(uploads_.begin(), cut);
         std::vector<std::pair<QString, QByteArray>> cards;
         std::vector<QString> etags;
         for (const Upload& u : batch) {
@@ -322,10 +373,23 @@ void Engine::resolveRefused() {
 }
 
 SyncSummary Engine::run() {
-    readHere();
-    const std::optional<SyncAccount> account = readSyncAccount(db_);
+    std::optional<SyncAccount> account = readSyncAccount(db_);
     if (!account) throw SyncError(QStringLiteral("同期のアカウントが設定されていません"));
+    // Without the triggers (never made, or dropped) writes went unrecorded: the
+    // token goes with them, so that this sync and any after it compare everything
+    // until one has finished with the record in place.
+    if (!changeTriggersInstalled(db_)) {
+        Transaction t(db_);
+        installChangeTriggers(db_);
+        writeSyncMarks(db_, QString(), account->ctag);
+        t.commit();
+        account->token.clear();
+    }
     const BookListing listing = book_.list(account->token, account->ctag);
+    if (listing.delta)
+        readChanged(listing);
+    else
+        readHere();
     if (listing.delta || listing.unchanged) {
         for (const SyncedEntry& st : states_)
             if (!st.etag.isEmpty()) server_.insert(st.href, st.etag);
@@ -390,8 +454,13 @@ SyncSummary Engine::run() {
 
     s_.wouldDeleteHere = static_cast<int>(deletesHere.size());
     s_.wouldDeleteThere = static_cast<int>(deletesThere_.size());
-    if (!options_.allowMassDelete && (tooMany(s_.wouldDeleteHere, here_.size()) ||
-                                      tooMany(s_.wouldDeleteThere, server_.size()))) {
+    // The entries and cards not read are all there, as last synced.
+    const qsizetype hereCount = changedOnly_ ? countPersons(db_) : here_.size();
+    const qsizetype serverCount =
+        server_.size() +
+        (changedOnly_ ? countSyncedEntries(db_) - static_cast<qsizetype>(states_.size()) : 0);
+    if (!options_.allowMassDelete &&
+        (tooMany(s_.wouldDeleteHere, hereCount) || tooMany(s_.wouldDeleteThere, serverCount))) {
         s_.massDeleteStopped = true;
         return s_;
     }
@@ -435,7 +504,11 @@ SyncSummary Engine::run() {
         for (const QString& name : fresh) {
             QString uid = cardUidFor(name, card(name).uid);
             // That place is taken by a card of another name: this one gets its own.
-            if (server_.contains(hrefFor(uid))) uid = newCardUid();
+            if (const QString href = hrefFor(uid);
+                server_.contains(href) ||
+                (changedOnly_ && !known.contains(href) &&
+                 !readSyncedEntry(db_, href).value_or(SyncedEntry{}).etag.isEmpty()))
+                uid = newCardUid();
             queueNew(name, here_.value(name), uid);
         }
         t.commit();
@@ -444,8 +517,11 @@ SyncSummary Engine::run() {
     sendDeletes();
     sendUploads();
     if (!failure_.isEmpty()) throw SyncError(failure_);
-    {
+    // Nothing to write (and wait for the disk for) when nothing changed.
+    if (listing.token != account->token || listing.ctag != account->ctag ||
+        hasRecordedChanges(db_)) {
         Transaction t(db_);
+        forgetSyncedChanges();
         writeSyncMarks(db_, listing.token, listing.ctag);
         t.commit();
     }

@@ -203,6 +203,12 @@ TEST(DebianPackage, DependsOnTheLibrariesItLinksAndTheFont) {
         EXPECT_TRUE(depends.out.contains(QLatin1String(package)))
             << package << " not in: " << depends.out.toStdString();
 
+    // Without the system's certificates no https server could be synced with.
+    const Ran recommends =
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Recommends")});
+    EXPECT_TRUE(recommends.out.contains(QLatin1String("ca-certificates")))
+        << recommends.out.toStdString();
+
     // No maintainer scripts: the package installs no library of the linker's path.
     const Ran control = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), deb});
     EXPECT_FALSE(control.out.contains(QLatin1String("postinst"))) << control.out.toStdString();

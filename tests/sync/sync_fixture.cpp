@@ -8,9 +8,11 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include "base/globals.h"
+#include "build_paths.h"
 #include "store/connection.h"
 #include "store/open_database.h"
 #include "store/person_batch.h"
@@ -70,7 +72,11 @@ QString RadicaleServer::start() {
             .toUtf8());
     conf.close();
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(radicale, {QStringLiteral("-C"), conf.fileName()});
+    if (!tlsArguments_.isEmpty()) {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("log")));
+    }
+    process_.start(radicale, QStringList{QStringLiteral("-C"), conf.fileName()} + tlsArguments_);
     if (!process_.waitForStarted(10000)) return QStringLiteral("radicale did not start");
     for (int i = 0; i < 200; ++i) {
         QTcpSocket s;
@@ -89,7 +95,21 @@ RadicaleServer::~RadicaleServer() {
 }
 
 QUrl RadicaleServer::root() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/")
+                    .arg(tlsArguments_.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
+                    .arg(port_));
+}
+
+void RadicaleServer::useTls(const QString& certificate, const QString& key) {
+    tlsArguments_ = {QStringLiteral("--server-ssl"),         QStringLiteral("True"),
+                     QStringLiteral("--server-certificate"), certificate,
+                     QStringLiteral("--server-key"),         key,
+                     QStringLiteral("--logging-level"),      QStringLiteral("info")};
+}
+
+QString RadicaleServer::log() const {
+    QFile file(dir_.filePath(QStringLiteral("log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString RadicaleServer::folderOf(const QUrl& book) const {
@@ -355,6 +375,60 @@ QByteArray phoneCard(const QString& uid, const QString& fn, const QString& tel, 
     card += more;
     card += QStringLiteral("END:VCARD\r\n");
     return card.toUtf8();
+}
+
+}  // namespace adr::test
+
+namespace adr::test {
+
+KojinRun runKojin(const QString& dir, const QStringList& args, const QString& input,
+                  const QProcessEnvironment& env, qint64* pid, const QStringList& under) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    const QStringList command = under + QStringList{QStringLiteral(ADR_PROGRAM_PATH)} + args;
+    p.start(command.front(), command.mid(1));
+    if (!p.waitForStarted()) return {};
+    if (pid) *pid = p.processId();
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    if (p.state() != QProcess::NotRunning) loop.exec();
+    if (pid) *pid = 0;
+    KojinRun r;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        r.status = p.exitCode();
+    }
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QProcessEnvironment isolatedEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QLatin1String(name));
+    const QDir h(home);
+    env.insert(QStringLiteral("HOME"), home);
+    const struct {
+        const char *name, *folder;
+    } folders[] = {{"XDG_CONFIG_HOME", ".config"},
+                   {"XDG_DATA_HOME", ".local/share"},
+                   {"XDG_CACHE_HOME", ".cache"},
+                   {"XDG_RUNTIME_DIR", "run"}};
+    for (const auto& f : folders) {
+        h.mkpath(QLatin1String(f.folder));
+        env.insert(QLatin1String(f.name), h.filePath(QLatin1String(f.folder)));
+    }
+    QFile::setPermissions(h.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return env;
 }
 
 }  // namespace adr::test

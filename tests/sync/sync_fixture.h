@@ -32,11 +32,17 @@ class RadicaleServer {
     static QString password() { return QStringLiteral("pässwörd・日本語"); }
     // The folder Radicale keeps `book`'s cards in.
     QString folderOf(const QUrl& book) const;
+    // Before start(): serve https (root() says so) with this certificate and key,
+    // and log every request (log()).
+    void useTls(const QString& certificate, const QString& key);
+    // What Radicale logged so far (after useTls()).
+    QString log() const;
 
   private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    QStringList tlsArguments_;
 };
 
 // Plain HTTP as a phone writes to the server.
@@ -138,5 +144,27 @@ class SyncTest : public ::testing::Test {
 // A card as a phone writes it.
 QByteArray phoneCard(const QString& uid, const QString& fn, const QString& tel, const QString& note,
                      const QString& more = {});
+
+}  // namespace adr::test
+
+namespace adr::test {
+
+// One run of the built program.
+struct KojinRun {
+    int status = -1;  // -1 when it crashed or did not end within a minute
+    QString out, err;
+};
+
+// Runs the program in `dir` with `input` on its standard input, in `env`. The
+// test's event loop keeps running meanwhile (a proxy of the test answers);
+// `pid`, where given, holds the process id while it runs. `under`: a command
+// that runs the program (its path and arguments added), for one of its own.
+KojinRun runKojin(const QString& dir, const QStringList& args, const QString& input,
+                  const QProcessEnvironment& env, qint64* pid = nullptr,
+                  const QStringList& under = {});
+
+// The environment of a program run as if by a user whose home is `home`: its
+// XDG folders under it, no display and no session bus.
+QProcessEnvironment isolatedEnvironment(const QString& home);
 
 }  // namespace adr::test

@@ -2,6 +2,7 @@
 
 #include "base/globals.h"
 #include "store/schema.h"
+#include "store/sync/entry_changes.h"
 
 namespace adr {
 
@@ -52,6 +53,8 @@ void writeSyncAccount(Connection& db, const SyncAccount& a) {
 void removeSyncAccount(Connection& db) {
     if (hasTable(db, kAccount)) db.execute(QStringLiteral("DELETE FROM %1 ;").arg(ident(kAccount)));
     if (hasTable(db, kSynced)) db.execute(QStringLiteral("DELETE FROM %1 ;").arg(ident(kSynced)));
+    // Without an account, writes to the entries record nothing.
+    removeChangeRecord(db);
 }
 
 void writeSyncMarks(Connection& db, const QString& token, const QString& ctag) {
