@@ -367,6 +367,8 @@ int startOnly(long rows, const QString& dataDir) {
     const double rest = msSince(t);
     std::printf("START %.3f %.2f %.3f %.2f\n", started, rss, rest, residentMb());
     std::fflush(stdout);
+    // The windows go before the application: left to the exit, they crashed it.
+    adr::DISCARD_WINDOWS();
     return 0;
 }
 

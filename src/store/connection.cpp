@@ -55,10 +55,22 @@ QString dataSource(const QString& connectString) {
 }
 
 Connection Connection::open(const QString& connectString) {
+    return openSource(connectString, true);
+}
+
+Connection Connection::openWithoutWaits(const QString& connectString) {
+    return openSource(connectString, false);
+}
+
+void Connection::waitForLocks() {
+    if (db_) sqlite3_busy_handler(db_.get(), &busyWait, nullptr);
+}
+
+Connection Connection::openSource(const QString& connectString, bool waits) {
     const QString source = dataSource(connectString);
     const auto path = findInWorkingDir(source);
     if (!path) throw DbError(SQLITE_CANTOPEN, QStringLiteral("no such file"), source);
-    Connection c = openPath(*path, SQLITE_OPEN_READWRITE);
+    Connection c = openPath(*path, SQLITE_OPEN_READWRITE, waits);
     if (sqlite3_db_readonly(c.handle(), "main") == 1)
         throw DbError(SQLITE_READONLY, QStringLiteral("the file is read-only"), source);
     return c;
@@ -68,7 +80,13 @@ Connection Connection::create(const QString& path) {
     return openPath(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-Connection Connection::openPath(const QString& path, int flags) {
+Connection Connection::openPath(const QString& path, int flags, bool waits) {
+    // Without its memory statistics SQLite allocates without a lock of its own:
+    // the list's threads read side by side instead of waiting on each other's
+    // allocations. Set once, before the first connection; refused (and of no
+    // harm) where SQLite was started before.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryStatistics;
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -76,7 +94,7 @@ Connection Connection::openPath(const QString& path, int flags) {
     if (rc != SQLITE_OK) c.fail(rc);
     sqlite3_extended_result_codes(db, 1);
     // One time-out for all the waits of a user action, not one for each statement.
-    sqlite3_busy_handler(db, &busyWait, nullptr);
+    if (waits) sqlite3_busy_handler(db, &busyWait, nullptr);
     // Every commit reaches the disk before it returns, whatever the build's default.
     sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     registerJapanese(db);

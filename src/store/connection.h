@@ -68,6 +68,11 @@ class Connection {
   public:
     // Opens an existing file; never creates one. Throws DbError.
     static Connection open(const QString& connectString);
+    // The same for a thread that must never wait for a lock (the waits report to
+    // the screen): a locked file fails at once with SQLITE_BUSY.
+    static Connection openWithoutWaits(const QString& connectString);
+    // From now on waits for locks like a connection from open().
+    void waitForLocks();
     // Opens or creates the file at `path` (the creating step only).
     static Connection create(const QString& path);
 
@@ -101,7 +106,8 @@ class Connection {
 
   private:
     Connection(sqlite3* db, QString file) : db_(db), file_(std::move(file)) {}
-    static Connection openPath(const QString& path, int flags);
+    static Connection openSource(const QString& connectString, bool waits);
+    static Connection openPath(const QString& path, int flags, bool waits = true);
     StatementHandle prepare(const QString& sql, const QVariantList& params);
     [[noreturn]] void fail(int code) const;
 

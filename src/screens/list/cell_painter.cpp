@@ -97,9 +97,17 @@ void CellPainter::useFont(const QFont& font) const {
     advances_.clear();
 }
 
-void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) const {
+void CellPainter::useFormat(QImage::Format format) const {
+    if (format == format_) return;
+    format_ = format;
+    images_.clear();
+}
+
+void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
+                          QImage::Format format) const {
     if (!imagesEnabled_) return;
     useFont(font);
+    useFormat(format);
     struct Job {
         ImageKey key;
         QString shown;
@@ -190,6 +198,7 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font) con
     for (Job& j : batch->jobs) {
         const qsizetype bytes = j.image.sizeInBytes();
         images_.insert(j.key, new QImage(std::move(j.image)), bytes);
+        ++imagesMade_;
     }
 }
 
@@ -215,13 +224,10 @@ void CellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (imagesEnabled_ && !text.isEmpty() && target && target->devicePixelRatio() == 1.0 &&
         plainOpaque(back) && painter->transform().isAffine() &&
         painter->transform().type() <= QTransform::TxTranslate) {
-        if (target->format() != format_) {
-            format_ = target->format();
-            images_.clear();
-        }
+        useFormat(target->format());
         const ImageKey key{text, option.rect.size(), back.color().rgba(), fore.rgba()};
         if (!images_.contains(key))
-            prepare({{text, option.rect.size(), back.color(), fore}}, option.font);
+            prepare({{text, option.rect.size(), back.color(), fore}}, option.font, format_);
         if (const QImage* image = images_.object(key)) {
             // The image is opaque: copying it is the same as blending it, and faster.
             const QPainter::CompositionMode mode = painter->compositionMode();

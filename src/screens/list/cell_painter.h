@@ -38,13 +38,16 @@ class CellPainter : public QStyledItemDelegate {
         QSize size;
         QColor background, foreground;
     };
-    // Makes the images of the cells not yet drawn, several at a time.
-    void prepare(const std::vector<Cell>& cells, const QFont& font) const;
+    // Makes the images of the cells not yet drawn, several at a time, in the
+    // format of the image the grid paints into.
+    void prepare(const std::vector<Cell>& cells, const QFont& font, QImage::Format format) const;
 
     // Whether cells are drawn through images (tests compare both ways).
     void setImagesEnabled(bool on) { imagesEnabled_ = on; }
     // Cells with text drawn straight onto the grid, not from an image.
     long directPaints() const { return directPaints_; }
+    // Cells drawn into images.
+    long imagesMade() const { return imagesMade_; }
 
   private:
     struct Key {
@@ -67,6 +70,7 @@ class CellPainter : public QStyledItemDelegate {
 
     int advance(char32_t c, const QFontMetrics& metrics) const;
     void useFont(const QFont& font) const;
+    void useFormat(QImage::Format format) const;
 
     mutable QCache<Key, QStaticText> laidOut_{2048};
     mutable QCache<ImageKey, QImage> images_;
@@ -76,6 +80,7 @@ class CellPainter : public QStyledItemDelegate {
     QThreadPool* pool_;
     bool imagesEnabled_ = true;
     mutable long directPaints_ = 0;
+    mutable long imagesMade_ = 0;
 };
 
 }  // namespace adr

@@ -1,6 +1,7 @@
 #include "screens/list/list_grid.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -176,6 +177,16 @@ void ListGrid::paintEvent(QPaintEvent* event) {
 void ListGrid::prepareCells(const QRect& area) {
     auto* painter = qobject_cast<CellPainter*>(itemDelegate());
     if (!painter || !model() || area.isEmpty()) return;
+    // Images in another format than the one painted into would be thrown away
+    // and every cell drawn again, one by one (the first paint, a grab).
+    QImage::Format format;
+    {
+        QPainter probe(viewport());
+        const QPaintDevice* device =
+            probe.paintEngine() ? probe.paintEngine()->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return;
+        format = static_cast<const QImage*>(device)->format();
+    }
     const int rows = model()->rowCount();
     int first = rowAt(area.top());
     int last = rowAt(area.bottom());
@@ -199,7 +210,7 @@ void ListGrid::prepareCells(const QRect& area) {
                              fore});
         }
     }
-    painter->prepare(cells, font());
+    painter->prepare(cells, font(), format);
 }
 
 void ListGrid::makeCurrent(int row) {

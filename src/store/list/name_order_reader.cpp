@@ -1,11 +1,22 @@
 #include "store/list/name_order_reader.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "store/connection.h"
 #include "store/schema.h"
 
 namespace adr {
+
+namespace {
+
+// Below the screen's thread: on two cores the rest of the list would otherwise
+// take the core the first paint draws its cells on. The thread ends with the
+// reading, so nothing stays lowered.
+constexpr int kReaderNice = 10;
+
+}  // namespace
 
 NameOrderReader::NameOrderReader(QString connectString, QString table)
     : connectString_(std::move(connectString)),
@@ -18,6 +29,8 @@ NameOrderReader::~NameOrderReader() {
 }
 
 void NameOrderReader::read() {
+    // Only this thread; a refusal leaves it as it was.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReaderNice);
     try {
         Connection c = Connection::open(connectString_);
         // The unique index on 名前 covers this: an index scan, no sorting.

@@ -4,6 +4,7 @@
 
 #include "store/collation.h"
 #include "store/list/extraction_scan.h"
+#include "store/list/first_list_read.h"
 #include "store/schema.h"
 
 namespace adr {
@@ -12,7 +13,7 @@ namespace {
 
 // Rows read before the first paint when the whole list is read on another
 // thread: more than a full-screen grid shows.
-constexpr std::int64_t kHeadRows = 512;
+constexpr std::int64_t kHeadRows = PersonList::HEAD_ROWS;
 
 QVariant rowidValue(std::int64_t rowid) { return QVariant::fromValue<qlonglong>(rowid); }
 
@@ -23,7 +24,8 @@ PersonList::PersonList(QString connectString, QString table)
 
 Connection& PersonList::connection() {
     if (db_.isOpen()) return db_;
-    Connection c = Connection::open(connectString_);
+    std::optional<FirstListRead> first = takeFirstListRead(connectString_, table_, kHeadRows);
+    Connection c = first ? std::move(first->connection) : Connection::open(connectString_);
     const QString t = ident(table_);
     PreparedStatement version(c, QStringLiteral("PRAGMA data_version"));
     // The unique index on 名前 covers this: an index scan, no sorting.
@@ -39,6 +41,8 @@ Connection& PersonList::connection() {
     rowById_ = std::move(rowById);
     nameById_ = std::move(nameById);
     dataVersion_.reset();
+    first_.reset();
+    if (first) first_ = FirstRows{first->dataVersion, first->count, std::move(first->head)};
     return db_;
 }
 
@@ -49,6 +53,7 @@ void PersonList::close() {
     count_ = {};
     rowById_ = {};
     nameById_ = {};
+    first_.reset();
     db_.close();
     dataVersion_.reset();
 }
@@ -79,7 +84,18 @@ void PersonList::startFull() {
     Connection& c = connection();
     std::int64_t count = 0;
     std::vector<std::int64_t> head;
-    {
+    std::optional<FirstRows> first = std::move(first_);
+    first_.reset();
+    if (first && dataVersion_ == first->dataVersion) {
+        // Read before this connection was handed over, and nothing was committed since.
+        count = first->count;
+        head = std::move(first->head);
+        if (count <= kHeadRows) {
+            full_ = std::move(head);
+            fullValid_ = true;
+            return;
+        }
+    } else {
         // One read transaction: the count and the first rows agree.
         c.execute(QStringLiteral("BEGIN"));
         try {

@@ -31,6 +31,10 @@ class PersonList {
   public:
     PersonList(QString connectString, QString table);
 
+    // Rows read before the first paint when the whole list is read on another
+    // thread: more than a full-screen grid shows.
+    static constexpr std::int64_t HEAD_ROWS = 512;
+
     // Brings the list up to date for `condition`. True when the rows may differ
     // from those of the previous call (the grid must drop what it holds).
     // Throws DbError; the previous list then stays.
@@ -69,6 +73,13 @@ class PersonList {
     Connection db_;
     PreparedStatement version_, fullList_, count_, rowById_, nameById_;
     std::optional<std::int64_t> dataVersion_;
+    // The count and first rows read on the connection before it was handed over.
+    struct FirstRows {
+        std::int64_t dataVersion;
+        std::int64_t count;
+        std::vector<std::int64_t> head;
+    };
+    std::optional<FirstRows> first_;
 
     bool fullValid_ = false;
     std::vector<std::int64_t> full_;

@@ -20,6 +20,8 @@ constexpr int kMaxDepth = 18;
 constexpr std::uint64_t kMaxPayload = 1000000000;
 constexpr std::uint8_t kInteriorTable = 0x05;
 constexpr std::uint8_t kLeafTable = 0x0D;
+constexpr std::uint8_t kInteriorIndex = 0x02;
+constexpr std::uint8_t kLeafIndex = 0x0A;
 
 std::uint32_t get2(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] << 8 | p[1]); }
 std::uint32_t get4(const unsigned char* p) {
@@ -121,6 +123,53 @@ struct Walk {
     }
 };
 
+// Sums the cells of an index's pages. A leaf is read no further than its
+// header; an interior page whole, for its children.
+struct IndexCount {
+    const PageSource& src;
+    const FileLayout& layout;
+    std::vector<bool> seen;
+    int leafDepth = -1;
+    std::int64_t total = 0;
+
+    bool visit(std::uint32_t page, int depth) {
+        if (!validPage(page, layout) || seen[page] || depth > kMaxDepth) return false;
+        seen[page] = true;
+        const std::uint64_t offset = static_cast<std::uint64_t>(page - 1) * layout.pageSize;
+        unsigned char copy[12];
+        const unsigned char* head = copy;
+        if (const unsigned char* all = src.bytes()) {
+            if (offset + layout.pageSize > src.size()) return false;
+            head = all + offset;
+        } else if (!src.read(offset, copy, sizeof copy)) {
+            return false;
+        }
+        const std::uint32_t n = get2(head + 3);
+        const std::uint32_t usable = layout.usable;
+        if (n > (usable - 8) / 6) return false;
+        if (head[0] == kLeafIndex) {
+            if (leafDepth < 0) leafDepth = depth;
+            // Only the root may be empty; SQLite takes any other empty page as damage.
+            if (depth != leafDepth || (n == 0 && depth > 0) || 8 + 2 * n > usable) return false;
+            total += n;
+            return true;
+        }
+        if (head[0] != kInteriorIndex || n == 0 || 12 + 2 * n > usable) return false;
+        if (leafDepth >= 0 && depth >= leafDepth) return false;
+        std::vector<unsigned char> buffer;
+        const unsigned char* self = readPage(src, layout, page, buffer);
+        if (!self) return false;
+        // Each cell of an interior page is an entry of its own.
+        total += n;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t at = get2(self + 12 + 2 * i);
+            if (at < 12 + 2 * n || at + 4 > usable) return false;
+            if (!visit(get4(self + at), depth + 1)) return false;
+        }
+        return visit(get4(self + 8), depth + 1);
+    }
+};
+
 // How deep the leaves lie, down the first child of each page; -1 when the
 // path is not made of table pages.
 int leafDepthFrom(const PageSource& src, const FileLayout& layout, std::uint32_t root) {
@@ -217,6 +266,41 @@ std::optional<std::vector<LeafPage>> readLeaves(const PageSource& src, const Fil
                     std::numeric_limits<std::int64_t>::max(), true))
         return std::nullopt;
     return out;
+}
+
+std::optional<std::int64_t> countIndexEntries(const PageSource& src, const FileLayout& layout,
+                                              std::uint32_t root) {
+    IndexCount count{src, layout, std::vector<bool>(static_cast<size_t>(layout.pages) + 1, false)};
+    if (!count.visit(root, 0)) return std::nullopt;
+    return count.total;
+}
+
+std::optional<std::int64_t> countFromIndexPages(Connection& c, const QString& table) {
+    sqlite3* db = c.handle();
+    if (!db || sqlite3_get_autocommit(db)) return std::nullopt;
+    std::int64_t root = 0;
+    {
+        // An index of every row: not partial. This first read takes the shared
+        // lock, which the caller's transaction then holds.
+        ResultSet r = c.query(QStringLiteral("SELECT s.rootpage FROM pragma_index_list(?) AS l "
+                                             "JOIN sqlite_schema AS s ON s.name = l.name "
+                                             "WHERE l.partial = 0 AND s.type = 'index' "
+                                             "AND s.tbl_name = ? LIMIT 1 ;"),
+                              {table, table});
+        if (!r.next()) return std::nullopt;
+        root = r.int64(0);
+    }
+    if (root < 2 || root > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    // Read, not mapped: the faults of a mapping cost more than a read of each
+    // leaf's header.
+    const SqliteFilePages pages(file);
+    const std::optional<FileLayout> layout = readLayout(pages);
+    if (!layout) return std::nullopt;
+    return countIndexEntries(pages, *layout, static_cast<std::uint32_t>(root));
 }
 
 LeafReader::LeafReader(const PageSource& pages, const FileLayout& layout)

@@ -82,6 +82,19 @@ std::optional<FileLayout> readLayout(const PageSource& pages);
 std::optional<std::vector<LeafPage>> readLeaves(const PageSource& pages, const FileLayout& layout,
                                                 std::uint32_t root);
 
+// The entries of an index's b-tree, from its pages: the cells of the interior
+// pages and the cell counts in the leaves' headers, the sum SQLite's count(*)
+// takes over an index, without reading a leaf beyond its header. Empty
+// (refused) unless every page is an index page within its bounds, each read
+// once, the leaves all at one depth.
+std::optional<std::int64_t> countIndexEntries(const PageSource& pages, const FileLayout& layout,
+                                              std::uint32_t root);
+
+// The rows of `table` counted from the pages of one of its whole indexes, on
+// `c` inside a read transaction the caller holds. Empty when there is no such
+// index or the file is not one the reader understands: count with a statement.
+std::optional<std::int64_t> countFromIndexPages(Connection& c, const QString& table);
+
 // One row: its rowid and three columns as SQLite hands them to a function (text
 // and blob bytes as stored, an integer as its decimal text; a Null column has a
 // null data()).

@@ -107,6 +107,32 @@ TEST_F(ListCellImages, EmojiCellsAreDrawnInColour) {
               inPlace.convertToFormat(QImage::Format_ARGB32));
 }
 
+// A new grid's first paint draws each cell on view into an image once: the
+// images are made in the format of what the grid paints into, not thrown away
+// for another and drawn again.
+TEST_F(ListCellImages, TheFirstPaintDrawsEachCellOnce) {
+    clearPersons();
+    for (int i = 0; i < 40; ++i)
+        addPerson(numbered(i), QStringLiteral("03-%1-5678").arg(1000 + i),
+                  QStringLiteral("メモ%1").arg(i));
+    UNLOAD_ADR_LIST();
+    SHOW_ADR_LIST();
+    ASSERT_NE(screen(), nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(cells()->directPaints(), 0);
+    // Every cell of these rows has a text of its own.
+    const int first = grid()->rowAt(0);
+    int last = grid()->rowAt(grid()->viewport()->height() - 1);
+    if (last < 0) last = grid()->model()->rowCount() - 1;
+    ASSERT_GE(first, 0);
+    ASSERT_GE(last - first, 10);
+    const long onView = (last - first + 1) * grid()->model()->columnCount();
+    EXPECT_EQ(cells()->imagesMade(), onView);
+    // Painted again, nothing new is drawn.
+    grid()->viewport()->repaint();
+    EXPECT_EQ(cells()->imagesMade(), onView);
+}
+
 // A change of the colours or of the font is not answered from images of the old ones.
 TEST_F(ListCellImages, NewColoursAndFontsAreNotServedFromOldImages) {
     fillVaried(12);

@@ -247,6 +247,143 @@ TEST_F(TablePagesTest, DamagedFilesAreRefusedOrReadAsSqliteReadsThem) {
     EXPECT_GT(refused, 0);
 }
 
+// The count from an index's pages, in a read transaction as the first read
+// takes it; none when refused.
+std::optional<std::int64_t> countByPages(const QString& file) {
+    try {
+        Connection c = Connection::open(connectTo(file));
+        c.execute(QStringLiteral("BEGIN"));
+        const std::optional<std::int64_t> n = countFromIndexPages(c, QStringLiteral("個人2"));
+        c.execute(QStringLiteral("COMMIT"));
+        return n;
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
+// SQLite's own count, or none when it refuses the file.
+std::optional<std::int64_t> countByStatement(const QString& file) {
+    sqlite3* db = nullptr;
+    std::optional<std::int64_t> n;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM 個人2", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(TablePagesTest, TheCountFromTheIndexPagesIsCountStar) {
+    const FileCase cases[] = {
+        {"small pages, a deep tree", 512, 0, 3000, 40},
+        {"memos over several overflow pages", 1024, 0, 200, 20000},
+        {"64 KiB pages", 65536, 0, 2000, 100},
+        {"reserved bytes at each page's end", 4096, 32, 1500, 3000},
+        {"a single leaf", 4096, 0, 5, 10},
+        {"no rows", 4096, 0, 0, 10},
+    };
+    for (const FileCase& c : cases) {
+        const QString file = QStringLiteral("count.db");
+        makeFile(file, c);
+        const std::optional<std::int64_t> got = countByPages(file);
+        ASSERT_TRUE(got) << c.what << ": refused a file SQLite wrote";
+        EXPECT_EQ(*got, c.rows) << c.what;
+        EXPECT_EQ(got, countByStatement(file)) << c.what;
+    }
+    // Names long enough to overflow the index's cells, some rows deleted.
+    const QString file = QStringLiteral("long.db");
+    makeFile(file, {"long", 512, 0, 1200, 40});
+    {
+        sqlite3* db = openRaw(file);
+        exec(db, "UPDATE 個人2 SET 名前 = 名前 || hex(randomblob(300)) WHERE rowid % 3 = 0");
+        exec(db, "DELETE FROM 個人2 WHERE rowid % 7 = 1");
+        sqlite3_close(db);
+    }
+    const std::optional<std::int64_t> got = countByPages(file);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got, countByStatement(file));
+}
+
+// An index of some rows only, or none at all: the statement counts.
+TEST_F(TablePagesTest, WithoutAnIndexOfEveryRowThereIsNoPageCount) {
+    for (const char* index : {"", "CREATE INDEX 一部 ON 個人2 (名前) WHERE 電話 IS NOT NULL"}) {
+        const QString file = QStringLiteral("partial.db");
+        QFile::remove(file);
+        sqlite3* db = openRaw(file);
+        exec(db, "CREATE TABLE 個人2 ( 名前 TEXT, 電話 TEXT, 内容 TEXT )");
+        if (*index) exec(db, index);
+        exec(db, "INSERT INTO 個人2 VALUES ('a', NULL, ''), ('b', '03', '')");
+        sqlite3_close(db);
+        EXPECT_FALSE(countByPages(file)) << (*index ? index : "no index");
+        EXPECT_EQ(countByStatement(file), 2);
+    }
+}
+
+// Bytes changed in the pages, or the file cut short: the count is refused or
+// is SQLite's, and never given where SQLite refuses to count.
+TEST_F(TablePagesTest, ACountFromDamagedPagesIsRefusedOrCountStars) {
+    const QString base = QStringLiteral("base.db");
+    makeFile(base, {"base", 512, 0, 1500, 100});
+    QFile in(base);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+    // The index's pages, where damage changes the count: its root and what
+    // follows it in the file.
+    std::int64_t indexRoot = 0;
+    {
+        sqlite3* db = openRaw(base);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = '名前順'",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        indexRoot = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    const auto pages = static_cast<unsigned>(original.size() / 512);
+    std::mt19937 rng(20261221);
+    int accepted = 0, refused = 0;
+    for (int trial = 0; trial < 800; ++trial) {
+        QByteArray bytes = original;
+        if (trial % 10 == 9) {
+            bytes.truncate(static_cast<qsizetype>(rng() % static_cast<unsigned>(bytes.size())));
+        } else {
+            const int flips = 1 + static_cast<int>(rng() % 3);
+            for (int f = 0; f < flips; ++f) {
+                const auto page = static_cast<qsizetype>(
+                    trial % 2 ? indexRoot - 1 : static_cast<std::int64_t>(rng() % pages));
+                const qsizetype at = page * 512 + (rng() % 2 ? static_cast<qsizetype>(rng() % 16)
+                                                             : static_cast<qsizetype>(rng() % 512));
+                bytes[at] =
+                    static_cast<char>(rng() % 3 == 0 ? rng() : bytes[at] ^ (1 << (rng() % 8)));
+            }
+        }
+        const QString file = QStringLiteral("damaged.db");
+        QFile::remove(file);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const std::optional<std::int64_t> got = countByPages(file);
+        if (!got) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        const std::optional<std::int64_t> expected = countByStatement(file);
+        ASSERT_TRUE(expected) << "trial " << trial << ": counted a file SQLite refuses";
+        ASSERT_EQ(*got, *expected) << "trial " << trial;
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
+
 // A key of the root lowered below its child's last rowid: the statement's seek
 // then passes that row by, and so must the scan, or refuse the file.
 TEST_F(TablePagesTest, AKeyBelowItsChildsRowsIsRefused) {
