@@ -1,9 +1,11 @@
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QThread>
 
 #include "base/globals.h"
 #include "store/connection.h"
@@ -47,6 +49,18 @@ QString makeCertificates(const QString& dir, const QStringList& names) {
 
 // What Radicale logs for each request it was sent: the TLS handshake came first.
 qsizetype requestsIn(const QString& log) { return log.count(QStringLiteral(" request for ")); }
+
+// The server writes a failed handshake to its log on a thread of its own, a
+// moment after the client has hung up: wait for the line before reading on.
+QString logWithMore(const RadicaleServer& server, const QString& line, qsizetype than) {
+    QDeadlineTimer deadline(10'000);
+    QString log = server.log();
+    while (log.count(line) <= than && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        log = server.log();
+    }
+    return log;
+}
 
 // A folder whose `hosts` and `certs` stand in for /etc/hosts and /etc/ssl/certs
 // for one run of the program.
@@ -173,7 +187,8 @@ TEST_F(HttpsSync, AServerTheSystemDoesNotTrustIsRefusedBeforeThePasswordIsSent) 
     EXPECT_EQ(reason, refusedBecause(server_->port(),
                                      QStringLiteral("このコンピューターが信頼する認証局の証明書で"
                                                     "はありません（発行者: Kojin test CA）")));
-    const QString log = server_->log();
+    const QString log = logWithMore(*server_, QStringLiteral("handshake"),
+                                    logBefore.count(QStringLiteral("handshake")));
     EXPECT_GT(log.count(QStringLiteral("handshake")), logBefore.count(QStringLiteral("handshake")))
         << "the server saw the handshake fail:\n"
         << log.toStdString();
