@@ -17,6 +17,7 @@
 #include "store/connection.h"
 #include "store/open_database.h"
 #include "store/person_batch.h"
+#include "store/person_store.h"
 #include "store/sync/sync_tables.h"
 #include "sync/carddav_book.h"
 #include "sync/dav_client.h"
@@ -333,6 +334,22 @@ void Folder::put(const QString& name, const QString& phone, const QString& memo)
 
 void Folder::remove(const QString& name) {
     sql(QStringLiteral("DELETE FROM 個人2 WHERE 名前 = ?"), {name});
+}
+
+void Folder::rename(const QString& from, const QString& to, bool bySql) {
+    if (bySql) {
+        sql(QStringLiteral("UPDATE 個人2 SET 名前 = ? WHERE 名前 = ?"), {to, from});
+        return;
+    }
+    enter();
+    const std::optional<PersonEntry> old = readPerson(from);
+    ASSERT_TRUE(old);
+    PersonWrite store;
+    store.insert(to, old->phone, old->memo);
+    store.commit();
+    PersonWrite gone;
+    gone.remove(from);
+    gone.commit();
 }
 
 void SyncTest::SetUpTestSuite() {

@@ -124,6 +124,9 @@ class Folder {
     void sql(const QString& statement, const QVariantList& params = {});
     void put(const QString& name, const QString& phone, const QString& memo);
     void remove(const QString& name);
+    // The two ways an entry is renamed here: by SQL as the sqlite3 shell does,
+    // or as the entry screen does (stored under the new name, the old deleted).
+    void rename(const QString& from, const QString& to, bool bySql);
     QString dir() const { return dir_.path(); }
 
   private:

@@ -156,20 +156,7 @@ class Mix {
     }
 
     void folderRename(Folder& f, const QString& from, const QString& to) {
-        if (pick(2) == 0) {
-            f.sql(QStringLiteral("UPDATE 個人2 SET 名前 = ? WHERE 名前 = ?"), {to, from});
-            return;
-        }
-        // As the entry screen does it: stored under the new name, the old one deleted.
-        f.enter();
-        const std::optional<PersonEntry> old = readPerson(from);
-        ASSERT_TRUE(old);
-        PersonWrite store;
-        store.insert(to, old->phone, old->memo);
-        store.commit();
-        PersonWrite remove;
-        remove.remove(from);
-        remove.commit();
+        f.rename(from, to, pick(2) == 0);
     }
 
     // One actor's writes of a round.

@@ -42,19 +42,7 @@ QStringList cardFiles(const QString& folder) {
 enum class How { Screen, Sql };
 
 void rename(Folder& f, How how, const QString& from, const QString& to) {
-    if (how == How::Sql) {
-        f.sql(QStringLiteral("UPDATE 個人2 SET 名前 = ? WHERE 名前 = ?"), {to, from});
-        return;
-    }
-    f.enter();
-    const std::optional<PersonEntry> old = readPerson(from);
-    ASSERT_TRUE(old);
-    PersonWrite store;
-    store.insert(to, old->phone, old->memo);
-    store.commit();
-    PersonWrite remove;
-    remove.remove(from);
-    remove.commit();
+    f.rename(from, to, how == How::Sql);
 }
 
 class RenamedHere : public SyncTest, public ::testing::WithParamInterface<How> {};

@@ -4,6 +4,7 @@
 
 #include "base/globals.h"
 #include "store/schema.h"
+#include "store/sync/sync_tables.h"
 
 namespace adr {
 
@@ -14,12 +15,6 @@ const QString kSynced = QStringLiteral("同期状態");
 const QString kOnInsert = QStringLiteral("同期変更_追加");
 const QString kOnUpdate = QStringLiteral("同期変更_変更");
 const QString kOnDelete = QStringLiteral("同期変更_削除");
-
-bool hasTable(Connection& db, const QString& table) {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                    "name = ?"),
-                     {table}) != QStringLiteral("0");
-}
 
 // A name as the triggers record it: a row without one is recorded as the empty
 // text, as the sync reads it.

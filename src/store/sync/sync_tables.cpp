@@ -12,13 +12,13 @@ const QString kAccount = QStringLiteral("同期アカウント");
 const QString kCards = QStringLiteral("カード");
 const QString kSynced = QStringLiteral("同期状態");
 
+}  // namespace
+
 bool hasTable(Connection& db, const QString& table) {
     return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
                                     "name = ?"),
                      {table}) != QStringLiteral("0");
 }
-
-}  // namespace
 
 // Names are keys here byte for byte: the person table keeps them unique in the
 // name order, so no two differ only in ways the collation ignores.

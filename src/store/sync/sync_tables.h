@@ -37,6 +37,7 @@ struct SyncedEntry {
 // Every call throws DbError. Reading a file without the tables finds nothing;
 // writing needs prepareSyncTables first (writeSyncAccount does it).
 void prepareSyncTables(Connection& db);
+bool hasTable(Connection& db, const QString& table);  // in the data file's own schema
 std::optional<SyncAccount> readSyncAccount(Connection& db);
 void writeSyncAccount(Connection& db, const SyncAccount& account);
 // Forgets the account and every sync record; the entries and their cards stay.
