@@ -55,6 +55,38 @@ QString certificateProblem(const QSslError& e) {
     }
 }
 
+// A connection that failed, told as the user can act on it; Qt's own English
+// text goes in brackets only where no better words are known.
+QString networkProblem(const QNetworkReply* reply) {
+    const QString server = serverName(reply->url());
+    switch (reply->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral(
+                       "%1 は接続を受け付けません。サーバーが動いているか、ポート番号が"
+                       "正しいかを確かめてください")
+                .arg(server);
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("サーバー %1 が見つかりません。URL の名前を確かめてください")
+                .arg(reply->url().host());
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("%1 が途中で接続を切りました").arg(server);
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:  // the transfer timeout ends here too
+            return QStringLiteral("%1 が時間内に答えませんでした").arg(server);
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return QStringLiteral("ネットワークにつながっていません");
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return QStringLiteral("プロキシ経由で %1 に接続できません（%2）")
+                .arg(server, reply->errorString());
+        default: return reply->errorString();
+    }
+}
+
 }  // namespace
 
 DavClient::DavClient(QString user, QString password) {
@@ -123,7 +155,7 @@ DavReply DavClient::finish(QNetworkReply* reply) {
     if (e != QNetworkReply::NoError &&
         (out.status == 0 || e < QNetworkReply::ContentAccessDenied)) {
         out.status = 0;
-        out.failure = reply->errorString();
+        out.failure = networkProblem(reply);
     }
     if (e == QNetworkReply::SslHandshakeFailedError) {
         out.refused = true;

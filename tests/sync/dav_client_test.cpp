@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include "sync/dav_multistatus.h"
+#include "sync_fixture.h"
 
 namespace adr {
 namespace {
@@ -32,6 +35,44 @@ TEST(DavClient, PlainHttpOnlyToLoopback) {
     for (const auto& c : cases)
         EXPECT_EQ(DavClient::refusal(QUrl(QString::fromLatin1(c.url))).isEmpty(), c.allowed)
             << c.url;
+}
+
+// A server that cannot be reached is told in words the user can act on,
+// naming the server, not in the network library's English.
+TEST(DavClient, AFailedConnectionIsToldInJapanese) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobodyListens = closed.serverPort();
+    closed.close();
+
+    QTcpServer hangsUp;  // takes the request and closes without a word
+    ASSERT_TRUE(hangsUp.listen(QHostAddress::LocalHost));
+    QObject::connect(&hangsUp, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = hangsUp.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            s->readAll();
+            s->disconnectFromHost();
+        });
+    });
+
+    const struct {
+        quint16 port;
+        QString says;
+    } cases[] = {
+        {nobodyListens,
+         QStringLiteral("127.0.0.1:%1 は接続を受け付けません。サーバーが動いているか、ポート番号が"
+                        "正しいかを確かめてください")
+             .arg(nobodyListens)},
+        {hangsUp.serverPort(),
+         QStringLiteral("127.0.0.1:%1 が途中で接続を切りました").arg(hangsUp.serverPort())},
+    };
+    DavClient client(QStringLiteral("はなこ"), QStringLiteral("ひみつ"));
+    for (const auto& c : cases) {
+        const DavReply r = client.send(
+            {"PROPFIND", QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(c.port)), {}, {}});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.failure, c.says);
+    }
 }
 
 // A multistatus that ends early or is not one at all cannot be trusted as a
