@@ -105,7 +105,10 @@ Connection Connection::openPath(const QString& path, int flags, bool waits) {
     return c;
 }
 
-void Connection::close() noexcept { db_.reset(); }
+void Connection::close() noexcept {
+    reused_.clear();
+    db_.reset();
+}
 
 void Connection::fail(int code) const { throw dbError(db_.get(), code, file_); }
 
@@ -121,12 +124,35 @@ StatementHandle Connection::prepare(const QString& sql, const QVariantList& para
     return stmt;
 }
 
+sqlite3_stmt* Connection::reused(const QString& sql) {
+    if (const auto it = reused_.find(sql); it != reused_.end()) return it->second.get();
+    if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+    // Texts made with names in them are many: a bound keeps the memory small.
+    constexpr std::size_t kMostKept = 64;
+    if (reused_.size() >= kMostKept) reused_.clear();
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_.get(), utf8.constData(), static_cast<int>(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    StatementHandle stmt(raw);
+    if (rc != SQLITE_OK) fail(rc);
+    return reused_.emplace(sql, std::move(stmt)).first->second.get();
+}
+
 void Connection::execute(const QString& sql, const QVariantList& params) {
-    StatementHandle stmt = prepare(sql, params);
+    sqlite3_stmt* stmt = reused(sql);
+    // Reset whatever happens, so that the statement holds no lock between runs.
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    bindParameters(stmt, params, file_);
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    stmt.reset();
     if (rc != SQLITE_DONE) fail(rc);
 }
 

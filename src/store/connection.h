@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "store/collation_icu.h"
 #include "store/db_error.h"
@@ -109,10 +110,14 @@ class Connection {
     static Connection openSource(const QString& connectString, bool waits);
     static Connection openPath(const QString& path, int flags, bool waits = true);
     StatementHandle prepare(const QString& sql, const QVariantList& params);
+    sqlite3_stmt* reused(const QString& sql);
     [[noreturn]] void fail(int code) const;
 
     ConnectionHandle db_;
     QString file_;
+    // execute()'s statements, kept reset for their next run: a sync or an import
+    // runs the same few thousands of times. After db_, so they go first.
+    std::unordered_map<QString, StatementHandle> reused_;
 };
 
 // Undoes everything since its start unless commit() was called.

@@ -144,6 +144,40 @@ TEST_F(ConnectionTest, DataVersionSeesOtherConnectionsWrite) {
     EXPECT_NE(watcher.dataVersion(), before);
 }
 
+// execute() keeps its statements for the next run: a kept statement must hold
+// no lock after it failed, must see a table made again, and must take new
+// values each time.
+TEST_F(ConnectionTest, AStatementRunAgainHoldsNothingAndSeesTheSchemaAsItIs) {
+    Connection db = open();
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX tv ON t ( v )"));
+    const QString insert = QStringLiteral("INSERT INTO t ( v, n ) VALUES ( ?, ? )");
+    db.execute(insert, {QStringLiteral("a"), QStringLiteral("1")});
+    db.execute(insert, {QStringLiteral("b"), QStringLiteral("2")});
+    EXPECT_THROW(db.execute(insert, {QStringLiteral("a"), QStringLiteral("3")}), DbError);
+    EXPECT_THROW(db.execute(insert, {QStringLiteral("only one")}), DbError);
+
+    Connection other = open();
+    {
+        Transaction t(other);  // a write lock: nothing of the failed runs is held
+        other.execute(QStringLiteral("INSERT INTO t VALUES ( 'c', '3' )"));
+        t.commit();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(v || n) FROM t")),
+              QStringLiteral("a1,b2,c3"));
+
+    db.execute(QStringLiteral("DROP TABLE t"));
+    db.execute(QStringLiteral("CREATE TABLE t ( n TEXT, v TEXT, w TEXT DEFAULT 'w' )"));
+    db.execute(insert, {QStringLiteral("d"), QStringLiteral("4")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT n || v || w FROM t")), QStringLiteral("4dw"));
+
+    // Many different texts, more than are kept, still all run.
+    for (int i = 0; i < 200; ++i)
+        db.execute(QStringLiteral("INSERT INTO t ( n ) VALUES ( '%1' )").arg(i));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("201"));
+    db.close();
+    EXPECT_THROW(db.execute(insert, {QStringLiteral("5"), QStringLiteral("e")}), DbError);
+}
+
 TEST_F(ConnectionTest, ClosedConnectionRefusesWork) {
     Connection db = open();
     db.close();
