@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -59,35 +60,42 @@ QString RadicaleServer::start() {
     pw.closeWriteChannel();
     if (!pw.waitForFinished(10000) || pw.exitCode() != 0)
         return QStringLiteral("htpasswd failed: ") + QString::fromUtf8(pw.readAllStandardError());
-    port_ = freePort();
-    QFile conf(dir_.filePath(QStringLiteral("config")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write(
-        QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                       "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\n"
-                       "htpasswd_encryption = md5\n"
-                       "[storage]\nfilesystem_folder = %3\n"
-                       "[rights]\ntype = owner_only\n[web]\ntype = none\n"
-                       "[logging]\nlevel = warning\n")
-            .arg(port_)
-            .arg(dir_.filePath(QStringLiteral("users")), dir_.filePath(QStringLiteral("col")))
-            .toUtf8());
-    conf.close();
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!tlsArguments_.isEmpty()) {
+    // The free port may be taken by another test program before Radicale binds
+    // it: then it says so and ends, and it is started again on another. Only its
+    // own "ready" line tells that the port is its own and not another listener's.
+    QString why;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = freePort();
+        QFile conf(dir_.filePath(QStringLiteral("config")));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(
+            QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                           "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\n"
+                           "htpasswd_encryption = md5\n"
+                           "[storage]\nfilesystem_folder = %3\n"
+                           "[rights]\ntype = owner_only\n[web]\ntype = none\n"
+                           "[logging]\nlevel = info\n")
+                .arg(port_)
+                .arg(dir_.filePath(QStringLiteral("users")), dir_.filePath(QStringLiteral("col")))
+                .toUtf8());
+        conf.close();
+        QFile::remove(dir_.filePath(QStringLiteral("log")));
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardErrorFile(dir_.filePath(QStringLiteral("log")));
+        process_.start(radicale,
+                       QStringList{QStringLiteral("-C"), conf.fileName()} + tlsArguments_);
+        if (!process_.waitForStarted(10000)) return QStringLiteral("radicale did not start");
+        QDeadlineTimer deadline(20000);
+        while (!log().contains(QStringLiteral("Radicale server ready")) &&
+               process_.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (process_.state() != QProcess::NotRunning && !deadline.hasExpired()) return {};
+        why = log();
+        process_.kill();
+        process_.waitForFinished(2000);
+        if (!why.contains(QStringLiteral("Address already in use"))) break;
     }
-    process_.start(radicale, QStringList{QStringLiteral("-C"), conf.fileName()} + tlsArguments_);
-    if (!process_.waitForStarted(10000)) return QStringLiteral("radicale did not start");
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-        if (s.waitForConnected(100)) return {};
-        if (process_.state() == QProcess::NotRunning) return QStringLiteral("radicale ended");
-        QThread::msleep(50);
-    }
-    return QStringLiteral("radicale did not answer on its port");
+    return QStringLiteral("radicale did not start on a free port: ") + why;
 }
 
 RadicaleServer::~RadicaleServer() {

@@ -32,10 +32,9 @@ class RadicaleServer {
     static QString password() { return QStringLiteral("pässwörd・日本語"); }
     // The folder Radicale keeps `book`'s cards in.
     QString folderOf(const QUrl& book) const;
-    // Before start(): serve https (root() says so) with this certificate and key,
-    // and log every request (log()).
+    // Before start(): serve https (root() says so) with this certificate and key.
     void useTls(const QString& certificate, const QString& key);
-    // What Radicale logged so far (after useTls()).
+    // What Radicale logged so far: every request, at info level.
     QString log() const;
 
   private:
