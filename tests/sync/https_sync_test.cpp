@@ -28,8 +28,10 @@ namespace {
 // The environment of the program run over https by a user whose home is `home`.
 QProcessEnvironment httpsEnvironment(const QString& home) {
     QProcessEnvironment env = isolatedEnvironment(home);
+    // Quietly: the tests read what the program writes to standard error.
     env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" ADR_SYNC_TEST_DIR "/openssl_leaks.supp"));
+               QStringLiteral("suppressions=" ADR_SYNC_TEST_DIR
+                              "/openssl_leaks.supp:print_suppressions=0"));
     return env;
 }
 
