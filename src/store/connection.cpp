@@ -16,6 +16,7 @@ namespace adr {
 void CloseConnection::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
 void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+void DropStatement::operator()(PreparedStatement* statement) const noexcept { delete statement; }
 
 void bindParameters(sqlite3_stmt* stmt, const QVariantList& params, const QString& file) {
     if (sqlite3_bind_parameter_count(stmt) != params.size())
@@ -124,36 +125,21 @@ StatementHandle Connection::prepare(const QString& sql, const QVariantList& para
     return stmt;
 }
 
-sqlite3_stmt* Connection::reused(const QString& sql) {
-    if (const auto it = reused_.find(sql); it != reused_.end()) return it->second.get();
-    if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"), file_);
+PreparedStatement& Connection::reused(const QString& sql) {
+    if (const auto it = reused_.find(sql); it != reused_.end()) return *it->second;
     // Texts made with names in them are many: a bound keeps the memory small.
     constexpr std::size_t kMostKept = 64;
     if (reused_.size() >= kMostKept) reused_.clear();
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db_.get(), utf8.constData(), static_cast<int>(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-    StatementHandle stmt(raw);
-    if (rc != SQLITE_OK) fail(rc);
-    return reused_.emplace(sql, std::move(stmt)).first->second.get();
+    std::unique_ptr<PreparedStatement, DropStatement> statement(new PreparedStatement(*this, sql));
+    return *reused_.emplace(sql, std::move(statement)).first->second;
 }
 
+// Each run resets the statement when it ends, failed or not, so that no lock
+// outlives it.
 void Connection::execute(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = reused(sql);
-    // Reset whatever happens, so that the statement holds no lock between runs.
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset() {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{stmt};
-    bindParameters(stmt, params, file_);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    ResultSet run(reused(sql), params);
+    while (run.next()) {
     }
-    if (rc != SQLITE_DONE) fail(rc);
 }
 
 ResultSet Connection::query(const QString& sql, const QVariantList& params) {

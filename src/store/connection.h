@@ -25,6 +25,9 @@ struct FinalizeStatement {
 };
 using ConnectionHandle = std::unique_ptr<sqlite3, CloseConnection>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+struct DropStatement {
+    void operator()(PreparedStatement* statement) const noexcept;
+};
 
 // A forward-only, read-only result: of a one-off query, or of one run of a
 // prepared statement. Lives no longer than its connection.
@@ -110,14 +113,14 @@ class Connection {
     static Connection openSource(const QString& connectString, bool waits);
     static Connection openPath(const QString& path, int flags, bool waits = true);
     StatementHandle prepare(const QString& sql, const QVariantList& params);
-    sqlite3_stmt* reused(const QString& sql);
+    PreparedStatement& reused(const QString& sql);
     [[noreturn]] void fail(int code) const;
 
     ConnectionHandle db_;
     QString file_;
     // execute()'s statements, kept reset for their next run: a sync or an import
     // runs the same few thousands of times. After db_, so they go first.
-    std::unordered_map<QString, StatementHandle> reused_;
+    std::unordered_map<QString, std::unique_ptr<PreparedStatement, DropStatement>> reused_;
 };
 
 // Undoes everything since its start unless commit() was called.
