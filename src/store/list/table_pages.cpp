@@ -94,8 +94,12 @@ struct Walk {
         if (p[0] != kInteriorTable || n == 0) return false;
         const std::uint32_t usable = layout.usable;
         if (12 + 2 * n > usable || n > (usable - 8) / 6) return false;
-        // The children are read after this page: it is copied first.
+        // The children are read after this page: it is copied first. Its mapping
+        // is let go at once: where the page cache holds the file in huge pages,
+        // each page touched here maps 2 MB, and the walk reaches every part of
+        // the file before the scan has dropped any of it.
         const std::vector<unsigned char> self(p, p + usable);
+        src.release(static_cast<std::uint64_t>(page - 1) * layout.pageSize, layout.pageSize);
         const unsigned char* end = self.data() + usable;
         std::int64_t lower = above;
         bool open = unbounded;

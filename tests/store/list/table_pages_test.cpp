@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -306,6 +307,72 @@ TEST_F(TablePagesTest, TheCountFromTheIndexPagesIsCountStar) {
     const std::optional<std::int64_t> got = countByPages(file);
     ASSERT_TRUE(got);
     EXPECT_EQ(got, countByStatement(file));
+}
+
+// A mapped file whose pages each record the ranges let go of.
+class RecordingPages : public PageSource {
+  public:
+    explicit RecordingPages(std::string bytes) : bytes_(std::move(bytes)) {}
+    bool read(std::uint64_t offset, unsigned char* out, size_t size) const override {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+        std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+    std::uint64_t size() const override { return bytes_.size(); }
+    const unsigned char* bytes() const override {
+        return reinterpret_cast<const unsigned char*>(bytes_.data());
+    }
+    void release(std::uint64_t offset, std::uint64_t size) const override {
+        released.push_back({offset, size});
+    }
+    bool wasReleased(std::uint64_t offset, std::uint64_t size) const {
+        for (const auto& r : released)
+            if (r.first <= offset && offset + size <= r.first + r.second) return true;
+        return false;
+    }
+    mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> released;
+
+  private:
+    std::string bytes_;
+};
+
+// Where the page cache holds a file in huge pages, each page read maps 2 MB:
+// the walk to the leaves touches every part of a large file, so it has to let
+// go of each interior page as soon as it has read it.
+TEST_F(TablePagesTest, TheWalkToTheLeavesLetsGoOfEveryInteriorPage) {
+    const QString file = QStringLiteral("walk.db");
+    makeFile(file, {"a deep tree", 512, 0, 3000, 40});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const RecordingPages pages(all.toStdString());
+    const std::optional<FileLayout> layout = readLayout(pages);
+    ASSERT_TRUE(layout);
+    std::uint32_t root = 0;
+    {
+        Connection c = Connection::open(connectTo(file));
+        ResultSet r = c.query(
+            QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '個人2' ;"), {});
+        ASSERT_TRUE(r.next());
+        root = static_cast<std::uint32_t>(r.int64(0));
+    }
+    const std::optional<std::vector<LeafPage>> leaves = readLeaves(pages, *layout, root);
+    ASSERT_TRUE(leaves);
+    ASSERT_GT(leaves->size(), 100u);
+    // A new file has no free pages: every page whose first byte says "interior
+    // table page" belongs to the table's tree.
+    int interior = 0;
+    for (std::uint32_t page = 2; page <= layout->pages; ++page) {
+        const std::uint64_t offset = std::uint64_t{page - 1} * layout->pageSize;
+        if (static_cast<unsigned char>(all[static_cast<qsizetype>(offset)]) != 0x05) continue;
+        ++interior;
+        EXPECT_TRUE(pages.wasReleased(offset, layout->pageSize)) << "interior page " << page;
+    }
+    EXPECT_GT(interior, 2);
+    // The leaves are left to the threads that scan them.
+    for (const LeafPage& leaf : *leaves)
+        EXPECT_FALSE(pages.wasReleased(std::uint64_t{leaf.page - 1} * layout->pageSize, 1))
+            << "leaf " << leaf.page;
 }
 
 // An index of some rows only, or none at all: the statement counts.
