@@ -21,7 +21,6 @@ void HttpConnection::send(QByteArray request, bool toHead, int timeoutMs, Done d
     toHead_ = toHead;
     done_ = std::move(done);
     reader_ = HttpAnswerReader(toHead_);
-    retried_ = false;
     reused_ = socket_ != nullptr;
     timer_.start(timeoutMs);
     if (reused_) {
@@ -109,10 +108,10 @@ void HttpConnection::failed(QAbstractSocket::SocketError error) {
     const bool tlsFailed =
         error == QAbstractSocket::SslHandshakeFailedError || !sslErrors_.isEmpty();
     letGo();
-    if (!tlsFailed && reused_ && !retried_ && !reader_.started()) {
+    if (!tlsFailed && reused_ && !reader_.started()) {
         // Closed before a byte of the answer: the server most likely let the idle
-        // connection go as the request went out. Once more, on a new one.
-        retried_ = true;
+        // connection go as the request went out. Once more, on a new one, whose
+        // failure then is the answer.
         reused_ = false;
         connectSocket();
         return;

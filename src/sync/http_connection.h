@@ -76,8 +76,7 @@ class HttpConnection {
     bool toHead_ = false;
     Done done_;
     HttpAnswerReader reader_;
-    bool reused_ = false;   // the socket carried an answer before this request
-    bool retried_ = false;  // this request was sent once more already
+    bool reused_ = false;  // the socket carried an answer before this request
     QList<QSslError> sslErrors_;
 };
 
