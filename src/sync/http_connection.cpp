@@ -21,6 +21,7 @@ void HttpConnection::send(QByteArray request, bool toHead, int timeoutMs, Done d
     toHead_ = toHead;
     done_ = std::move(done);
     reader_ = HttpAnswerReader(toHead_);
+    if (socket_ && socket_->state() != QAbstractSocket::ConnectedState) letGo();
     reused_ = socket_ != nullptr;
     timer_.start(timeoutMs);
     if (reused_) {
@@ -78,7 +79,9 @@ void HttpConnection::readAnswer() {
             out.end = HttpOutcome::End::Malformed;
             break;
         case HttpAnswerReader::State::Done:
-            if (!reader_.keepAlive()) letGo();
+            // An answer that came before the whole request went out leaves the
+            // rest of it in the way of the next one.
+            if (!reader_.keepAlive() || socket_->bytesToWrite() > 0) letGo();
             out.end = HttpOutcome::End::Answered;
             out.answer = std::move(reader_);
             break;
