@@ -155,6 +155,8 @@ QByteArray DavClient::wire(const DavRequest& r) const {
     out += fieldValue(r.verb) + ' ' + target + " HTTP/1.1\r\nHost: " + hostField(r.url) + "\r\n";
     if (!hasField(r, "Authorization")) out += "Authorization: " + authorization_ + "\r\n";
     if (!hasField(r, "User-Agent")) out += "User-Agent: kojin\r\n";
+    // A listing of many cards shrinks to a fifth or less.
+    if (!hasField(r, "Accept-Encoding")) out += "Accept-Encoding: gzip\r\n";
     if ((!r.body.isEmpty() || r.verb == "PUT") && !hasField(r, "Content-Length"))
         out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     for (const auto& h : r.headers)

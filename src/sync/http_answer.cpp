@@ -1,5 +1,7 @@
 #include "sync/http_answer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace adr {
@@ -27,6 +29,45 @@ QList<QByteArray> tokens(const QList<QPair<QByteArray, QByteArray>>& fields, QBy
 // Body sizes past this are not reserved ahead: a server may say what it never sends.
 constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
 
+// The body as it was before gzip; false where it is not gzip, is cut, or unpacks
+// to more than `most`.
+bool gunzip(QByteArray& body, qsizetype most) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
+    QByteArray out(std::clamp<qsizetype>(body.size() * 4, 4096, most), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(body.data());
+    z.avail_in = static_cast<uInt>(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    bool whole = false;
+    for (;;) {
+        if (z.avail_out == 0) {
+            if (out.size() >= most) break;
+            const qsizetype at = out.size();
+            out.resize(std::min(at * 2, most));
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+            z.avail_out = static_cast<uInt>(out.size() - at);
+        }
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            if (z.avail_in == 0) {
+                whole = true;
+                break;
+            }
+            if (inflateReset(&z) != Z_OK) break;  // another member follows
+        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
+            break;
+        }
+    }
+    const qsizetype size =
+        static_cast<qsizetype>(reinterpret_cast<const char*>(z.next_out) - out.constData());
+    inflateEnd(&z);
+    if (!whole) return false;
+    out.resize(size);
+    body = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 HttpAnswerReader::State HttpAnswerReader::read(QByteArrayView bytes) {
@@ -49,8 +90,18 @@ HttpAnswerReader::State HttpAnswerReader::read(QByteArrayView bytes) {
 }
 
 bool HttpAnswerReader::closed() {
-    if (state_ == State::Reading && part_ == Part::UntilClose) state_ = State::Done;
+    if (state_ == State::Reading && part_ == Part::UntilClose) bodyEnds();
     return state_ == State::Done;
+}
+
+void HttpAnswerReader::bodyEnds() {
+    state_ = State::Done;
+    const QList<QByteArray> coding = tokens(fields_, "content-encoding");
+    if (coding.isEmpty() || body_.isEmpty() || coding == QList<QByteArray>{"identity"}) return;
+    // Only gzip is asked for.
+    if (coding.size() != 1 || (coding[0] != "gzip" && coding[0] != "x-gzip") ||
+        !gunzip(body_, MAX_UNPACKED))
+        fail();
 }
 
 QByteArray HttpAnswerReader::header(QByteArrayView name) const {
@@ -76,7 +127,7 @@ void HttpAnswerReader::parse() {
             case Part::Body:
                 takeBody(left_);
                 if (left_ > 0) return;
-                state_ = State::Done;
+                bodyEnds();
                 break;
             case Part::UntilClose: takeBody(pending_.size() - at_); return;
             case Part::ChunkSize:
@@ -98,7 +149,7 @@ void HttpAnswerReader::parse() {
                 // Read and let go: nothing here is asked for after the body.
                 if (!takeLine(line)) return;
                 if (line.isEmpty()) {
-                    state_ = State::Done;
+                    bodyEnds();
                 } else if (line.indexOf(':') <= 0 && line[0] != ' ' && line[0] != '\t') {
                     return fail();
                 }

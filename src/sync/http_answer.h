@@ -9,14 +9,16 @@ namespace adr {
 
 // One HTTP/1.1 answer, read from the bytes of a connection in whatever pieces
 // they come: the status line, the header fields, and the body by its length,
-// in chunks, or up to the close. Anything that is not HTTP ends it as
-// malformed; it never reads past the answer.
+// in chunks, or up to the close, unpacked where it came gzipped. Anything that
+// is not HTTP ends it as malformed; it never reads past the answer.
 class HttpAnswerReader {
   public:
     enum class State { Reading, Done, Malformed };
 
     // The status line and header fields together (and the trailers) stay under this.
     static constexpr qsizetype MAX_HEAD = 64 * 1024;
+    // A gzipped body unpacks to no more than this.
+    static constexpr qsizetype MAX_UNPACKED = qsizetype(1) << 30;
 
     // `toHead`: the answer to a HEAD request, which has no body whatever it says.
     explicit HttpAnswerReader(bool toHead = false) : toHead_(toHead) {}
@@ -57,6 +59,7 @@ class HttpAnswerReader {
     bool endOfHead();
     bool chunkSize(const QByteArray& line);
     void takeBody(qsizetype upTo);
+    void bodyEnds();
     void fail() { state_ = State::Malformed; }
 
     bool toHead_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -97,6 +98,33 @@ void writeInPieces(QTcpSocket* s, const QByteArray& bytes, int piece, bool close
     timer->start(everyMs);
 }
 
+QByteArray gzip(const QByteArray& data) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))),
+                   Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray chunked(const QByteArray& body) {
+    return QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
+// A listing as a server gzips it, long enough to unpack into more than one buffer.
+QByteArray listing() {
+    QByteArray out = "<d:multistatus>";
+    for (int i = 0; i < 3000; ++i)
+        out += "<d:response><d:href>/b/" + QByteArray::number(i) + ".vcf</d:href></d:response>";
+    return out + "</d:multistatus>";
+}
+
 DavClient client() { return DavClient(QStringLiteral("はなこ"), QStringLiteral("ひみつ")); }
 
 DavRequest get(const QUrl& url, const QByteArray& verb = "GET") { return {verb, url, {}, {}}; }
@@ -144,6 +172,16 @@ TEST(HttpClient, AnswersFramedEveryWayArriveWhole) {
          false, 304, "", "", 1},
         {"HEAD has no body", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", 100, false,
          200, "", "", 1},
+        {"gzipped, in chunks", "REPORT",
+         "HTTP/1.1 207 Multi-Status\r\nContent-Encoding: gzip\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n" +
+             chunked(gzip(listing())),
+         1000, false, 207, listing(), "", 1},
+        {"gzipped, in two members", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: x-gzip\r\nContent-Length: " +
+             QByteArray::number(gzip("hello ").size() + gzip("world").size()) + "\r\n\r\n" +
+             gzip("hello ") + gzip("world"),
+         100, false, 200, "hello world", "", 1},
         {"an error status is an answer", "PUT",
          "HTTP/1.1 412 Precondition Failed\r\nContent-Length: 4\r\n\r\nnope", 100, false, 412,
          "nope", "", 1},
@@ -207,6 +245,15 @@ TEST(HttpClient, AnAnswerCutShortOrMalformedIsNoAnswer) {
         {"a chunk without its line end",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", false,
          true},
+        {"gzip that is not",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello", false,
+         true},
+        {"gzip cut short",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunked(gzip("<d:multistatus/>").left(gzip("<d:multistatus/>").size() - 6)),
+         false, true},
+        {"a coding not asked for",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 5\r\n\r\nhello", false, true},
         {"an upgrade nobody asked for", "HTTP/1.1 101 Switching Protocols\r\n\r\n", false, true},
         {"a header past 64 KiB",
          "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", false, true},
@@ -356,6 +403,7 @@ TEST(HttpClient, TheRequestCarriesItsFields) {
     EXPECT_EQ(field(put, "Authorization"),
               "Basic " + QStringLiteral("はなこ:ひみつ").toUtf8().toBase64());
     EXPECT_EQ(field(put, "User-Agent"), "kojin");
+    EXPECT_EQ(field(put, "Accept-Encoding"), "gzip");
     EXPECT_EQ(field(put, "Content-Length"), QByteArray::number(card.size()));
     EXPECT_TRUE(put.endsWith("\r\n\r\n" + card));
     EXPECT_EQ(field(put, "X-Injected"), "(none)");
