@@ -16,7 +16,10 @@
 #   VDIRSYNCER=both       or radicale, small, none
 #   ONLY_VDIRSYNCER=1     skip this program's figures
 #   PROBE=1               only time, with curl, the requests that can tell "nothing
-#                         changed" on Radicale (PROPFIND Depth 0 for the token/ctag, the REPORT)
+#                         changed" on Radicale (PROPFIND Depth 0 for the token/ctag, the REPORT),
+#                         and each server's floor for a first sync up: curl sending the
+#                         first sync's PUTs (UP_ENTRIES / SMALL_UP_ENTRIES new cards, six at
+#                         once, as the program does) into a new book, PUT_RUNS=3 times
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -118,6 +121,37 @@ if [ -n "${PROBE:-}" ]; then
   echo "PROPFIND Depth 0 sync-token:           $(ask PROPFIND 0 "$pf<d:sync-token/></d:prop></d:propfind>") ms"
   echo "PROPFIND Depth 0 getctag:              $(ask PROPFIND 0 "$pf<cs:getctag/></d:prop></d:propfind>") ms"
   echo "REPORT sync-collection, nothing new:   $(ask REPORT 1 "<?xml version=\"1.0\"?><d:sync-collection xmlns:d=\"DAV:\"><d:sync-token>$token</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop></d:sync-collection>") ms"
+  put_floor() {  # BASE N: ms of one run of N PUTs of new cards into a new book, six at once
+    local into="$1$(python3 -c 'import uuid; print(uuid.uuid4())')/" n=$2 dir
+    dir=$(mktemp -d -p "$work")
+    curl -s -o /dev/null -u "$user:$password" -X MKCOL --data-binary \
+      '<?xml version="1.0"?><d:mkcol xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav"><d:set><d:prop><d:resourcetype><d:collection/><c:addressbook/></d:resourcetype></d:prop></d:set></d:mkcol>' \
+      "$into"
+    python3 - "$dir" "$n" "$into" <<'PY'
+import sys, uuid
+d, n, book = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+with open(d + "/curl.conf", "w") as conf:
+    for i in range(n):
+        u = str(uuid.uuid4())
+        with open("%s/%s.vcf" % (d, u), "w", newline="") as f:
+            f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:利用者 %05d さん\r\nN:利用者;%05d;;;\r\n"
+                    "TEL:090-%d\r\nNOTE:一行目\\n二行目 %d\r\nEND:VCARD\r\n" % (u, i, i, i, i))
+        conf.write('url = "%s%s.vcf"\nupload-file = "%s/%s.vcf"\noutput = "/dev/null"\n' % (book, u, d, u))
+PY
+    local start end
+    start=$(date +%s%N)
+    # Expect: none, as the program sends (else curl waits a second for each 100 Continue).
+    curl -s --no-progress-meter -Z --parallel-max 6 -u "$user:$password" -H 'Expect:' -H 'If-None-Match: *' \
+      -H 'Content-Type: text/vcard; charset=utf-8' -w '%{http_code}\n' -K "$dir/curl.conf" >"$dir/codes"
+    end=$(date +%s%N)
+    [ "$(grep -c '^201$' "$dir/codes")" -eq "$n" ] || echo "not every PUT made a card: $(sort "$dir/codes" | uniq -c | tr '\n' ' ')" >&2
+    echo $(( (end - start) / 1000000 ))
+  }
+  floor() {  # BASE N: median ms of PUT_RUNS runs
+    for _ in $(seq "${PUT_RUNS:-3}"); do put_floor "$1" "$2"; done | median
+  }
+  echo "curl, $up_entries new cards PUT into a new book on Radicale, six at once:          $(floor "$base" "$up_entries") ms"
+  echo "curl, $small_up_entries new cards PUT into a new book on the small server, six at once: $(floor "$small_base" "$small_up_entries") ms"
   exit 0
 fi
 timed() {  # prints "ms cpu-ms KiB" of one run of the program

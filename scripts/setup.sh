@@ -22,6 +22,7 @@ packages=(
   radicale apache2-utils                                 # the sync tests' CardDAV server and its htpasswd
   gnome-keyring dbus-daemon libsecret-tools             # the sync tests' real secret store, on a private bus
   openssl                                                # the https tests' throw-away certificate authority
+  zlib1g-dev                                             # the sync's gzipped answers
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,17 +2,15 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslCertificate>
+#include <algorithm>
 #include <functional>
+
+#include "sync/http_connection.h"
 
 namespace adr {
 
 namespace {
-
-// Where a reply keeps why its server's certificate was refused, until it finishes.
-constexpr char kCertificateRefusal[] = "kojinCertificateRefusal";
 
 QString serverName(const QUrl& url) {
     return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
@@ -23,6 +21,10 @@ QString certificateNames(const QSslCertificate& c) {
     QStringList names = c.subjectAlternativeNames().values();
     if (names.isEmpty()) names = c.subjectInfo(QSslCertificate::CommonName);
     return names.isEmpty() ? QStringLiteral("なし") : names.join(QStringLiteral("、"));
+}
+
+QString timedOut(const QUrl& url) {
+    return QStringLiteral("%1 が時間内に答えませんでした").arg(serverName(url));
 }
 
 QString day(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -57,34 +59,52 @@ QString certificateProblem(const QSslError& e) {
 
 // A connection that failed, told as the user can act on it; Qt's own English
 // text goes in brackets only where no better words are known.
-QString networkProblem(const QNetworkReply* reply) {
-    const QString server = serverName(reply->url());
-    switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
+QString networkProblem(const QUrl& url, QAbstractSocket::SocketError error, const QString& why) {
+    const QString server = serverName(url);
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
             return QStringLiteral(
                        "%1 は接続を受け付けません。サーバーが動いているか、ポート番号が"
                        "正しいかを確かめてください")
                 .arg(server);
-        case QNetworkReply::HostNotFoundError:
+        case QAbstractSocket::HostNotFoundError:
             return QStringLiteral("サーバー %1 が見つかりません。URL の名前を確かめてください")
-                .arg(reply->url().host());
-        case QNetworkReply::RemoteHostClosedError:
+                .arg(url.host());
+        case QAbstractSocket::RemoteHostClosedError:
             return QStringLiteral("%1 が途中で接続を切りました").arg(server);
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:  // the transfer timeout ends here too
-            return QStringLiteral("%1 が時間内に答えませんでした").arg(server);
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
+        case QAbstractSocket::SocketTimeoutError: return timedOut(url);
+        case QAbstractSocket::NetworkError:
             return QStringLiteral("ネットワークにつながっていません");
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-            return QStringLiteral("プロキシ経由で %1 に接続できません（%2）")
-                .arg(server, reply->errorString());
-        default: return reply->errorString();
+        case QAbstractSocket::ProxyConnectionRefusedError:
+        case QAbstractSocket::ProxyConnectionClosedError:
+        case QAbstractSocket::ProxyNotFoundError:
+        case QAbstractSocket::ProxyConnectionTimeoutError:
+        case QAbstractSocket::ProxyAuthenticationRequiredError:
+        case QAbstractSocket::ProxyProtocolError:
+            return QStringLiteral("プロキシ経由で %1 に接続できません（%2）").arg(server, why);
+        default: return why;
     }
+}
+
+// The request line and header fields: a value that came from a server (an
+// ETag) cannot start a header field of its own.
+QByteArray fieldValue(QByteArray value) {
+    for (char& c : value)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    return value;
+}
+
+QByteArray hostField(const QUrl& url) {
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    if (url.port() >= 0) host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+bool hasField(const DavRequest& r, QByteArrayView name) {
+    for (const auto& h : r.headers)
+        if (name.compare(h.first, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -94,8 +114,9 @@ DavClient::DavClient(QString user, QString password) {
     // requests of a sync where nothing changed.
     authorization_ = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
     password.fill(u'\0');
-    net_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
+
+DavClient::~DavClient() = default;
 
 QString DavClient::refusal(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())
@@ -125,77 +146,115 @@ QString DavClient::certificateRefusal(const QUrl& url, const QList<QSslError>& e
         .arg(serverName(url), problems.join(u'。'));
 }
 
-QNetworkReply* DavClient::start(const DavRequest& r) {
-    QNetworkRequest q(r.url);
-    q.setTransferTimeout(TRANSFER_TIMEOUT_MS);
-    q.setRawHeader("Authorization", authorization_);
-    q.setRawHeader("User-Agent", "kojin");
-    if (!r.body.isEmpty() || r.verb == "PUT")
-        q.setHeader(QNetworkRequest::ContentLengthHeader, r.body.size());
-    for (const auto& h : r.headers) q.setRawHeader(h.first, h.second);
-    QNetworkReply* reply = net_.sendCustomRequest(q, r.verb, r.body);
-    // Not ignored: the handshake fails and nothing is sent. Only the reason is kept.
-    QObject::connect(
-        reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
-            reply->setProperty(kCertificateRefusal, certificateRefusal(reply->url(), errors));
-        });
-    return reply;
+QByteArray DavClient::wire(const DavRequest& r) const {
+    QByteArray target =
+        r.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/')) target.prepend('/');
+    QByteArray out;
+    out.reserve(512 + r.body.size());
+    out += fieldValue(r.verb) + ' ' + target + " HTTP/1.1\r\nHost: " + hostField(r.url) + "\r\n";
+    if (!hasField(r, "Authorization")) out += "Authorization: " + authorization_ + "\r\n";
+    if (!hasField(r, "User-Agent")) out += "User-Agent: kojin\r\n";
+    // A listing of many cards shrinks to a fifth or less.
+    if (!hasField(r, "Accept-Encoding")) out += "Accept-Encoding: gzip\r\n";
+    if ((!r.body.isEmpty() || r.verb == "PUT") && !hasField(r, "Content-Length"))
+        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    for (const auto& h : r.headers)
+        out += fieldValue(h.first) + ": " + fieldValue(h.second) + "\r\n";
+    out += "\r\n";
+    out += r.body;
+    return out;
 }
 
-DavReply DavClient::finish(QNetworkReply* reply) {
+DavReply DavClient::reply(const QUrl& url, HttpOutcome o) {
     DavReply out;
-    out.body = reply->readAll();
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.etag = QString::fromLatin1(reply->rawHeader("ETag"));
-    const QByteArray location = reply->rawHeader("Location");
-    if (!location.isEmpty()) out.location = reply->url().resolved(QUrl::fromEncoded(location));
-    const QNetworkReply::NetworkError e = reply->error();
-    // An HTTP error status is an answer; a connection lost on the way is not,
-    // even where part of the body came.
-    if (e != QNetworkReply::NoError &&
-        (out.status == 0 || e < QNetworkReply::ContentAccessDenied)) {
-        out.status = 0;
-        out.failure = networkProblem(reply);
+    switch (o.end) {
+        case HttpOutcome::End::Answered: {
+            out.status = o.answer.status();
+            out.etag = QString::fromLatin1(o.answer.header("ETag"));
+            const QByteArray location = o.answer.header("Location");
+            if (!location.isEmpty()) out.location = url.resolved(QUrl::fromEncoded(location));
+            out.body = o.answer.takeBody();
+            break;
+        }
+        case HttpOutcome::End::Lost:
+            out.failure = networkProblem(url, o.error, o.errorString);
+            break;
+        case HttpOutcome::End::Malformed:
+            out.failure =
+                QStringLiteral("%1 の答えを HTTP として読めませんでした").arg(serverName(url));
+            break;
+        case HttpOutcome::End::TimedOut: out.failure = timedOut(url); break;
+        case HttpOutcome::End::TlsRefused:
+            out.refused = true;
+            out.failure =
+                !o.sslErrors.isEmpty()
+                    ? certificateRefusal(url, o.sslErrors)
+                    : QStringLiteral(
+                          "%1 と暗号化した接続ができないため、何も送らずに接続をやめました"
+                          "（%2）")
+                          .arg(serverName(url), o.errorString);
+            break;
     }
-    if (e == QNetworkReply::SslHandshakeFailedError) {
-        out.refused = true;
-        out.failure = reply->property(kCertificateRefusal).toString();
-        if (out.failure.isEmpty())
-            out.failure = QStringLiteral(
-                              "%1 と暗号化した接続ができないため、何も送らずに接続をやめました"
-                              "（%2）")
-                              .arg(serverName(reply->url()), reply->errorString());
-    }
-    reply->deleteLater();
     return out;
+}
+
+HttpConnection& DavClient::idleConnection(const QUrl& url) {
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const int port = url.port(tls ? 443 : 80);
+    const QString origin =
+        QStringLiteral("%1://%2:%3")
+            .arg(tls ? QLatin1String("https") : QLatin1String("http"), url.host().toLower())
+            .arg(port);
+    // One still open from an earlier answer first: it saves a connect (and a handshake).
+    HttpConnection* closed = nullptr;
+    for (Pooled& p : pool_) {
+        if (p.origin != origin || p.connection->busy()) continue;
+        if (p.connection->open()) return *p.connection;
+        if (!closed) closed = p.connection.get();
+    }
+    if (closed) return *closed;
+    pool_.push_back(
+        {origin, std::make_unique<HttpConnection>(tls, url.host(), static_cast<quint16>(port))});
+    return *pool_.back().connection;
 }
 
 DavReply DavClient::send(const DavRequest& request) { return sendAll({request}, 1).front(); }
 
 std::vector<DavReply> DavClient::sendAll(const std::vector<DavRequest>& requests, int parallel) {
     std::vector<DavReply> replies(requests.size());
+    parallel = std::max(parallel, 1);
     std::size_t next = 0, done = 0;
+    int running = 0;
+    bool waiting = false;
     QEventLoop loop;
     std::function<void()> launch = [&] {
-        if (next >= requests.size()) return;
-        const std::size_t index = next++;
-        if (const QString why = refusal(requests[index].url); !why.isEmpty()) {
-            replies[index].failure = why;
-            replies[index].refused = true;
-            ++done;
-            launch();
-            return;
+        while (running < parallel && next < requests.size()) {
+            const std::size_t index = next++;
+            const DavRequest& r = requests[index];
+            if (const QString why = refusal(r.url); !why.isEmpty()) {
+                replies[index].failure = why;
+                replies[index].refused = true;
+                ++done;
+                continue;
+            }
+            ++running;
+            idleConnection(r.url).send(
+                wire(r), r.verb == "HEAD", timeoutMs_, [&, index](HttpOutcome outcome) {
+                    replies[index] = reply(requests[index].url, std::move(outcome));
+                    --running;
+                    ++done;
+                    launch();
+                    if (waiting && done == requests.size()) loop.quit();
+                });
         }
-        QNetworkReply* reply = start(requests[index]);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, index] {
-            replies[index] = finish(reply);
-            ++done;
-            launch();
-            if (done == requests.size()) loop.quit();
-        });
     };
-    for (int i = 0; i < parallel; ++i) launch();
-    if (done < requests.size()) loop.exec();
+    launch();
+    if (done < requests.size()) {
+        waiting = true;
+        loop.exec();
+    }
+    for (Pooled& p : pool_) p.connection->tidy();
     return replies;
 }
 
