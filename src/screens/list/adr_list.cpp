@@ -177,7 +177,11 @@ AdrList::~AdrList() {
 
 void AdrList::load() {
     startLoad();
+    // The rows of the first read are enough for the first picture; the grid
+    // takes the others once it is painted.
+    holdRowsBack_ = true;
     ADR_DISP();
+    holdRowsBack_ = false;
     if (JUMP_PENDING == 1) {
         JUMP_PENDING = 0;
         nameSearchBox_->setText(JUMP_NAME);  // its change runs a name search
@@ -225,7 +229,8 @@ ListCondition AdrList::condition() const {
 }
 
 void AdrList::display() {
-    if (list_->refresh(condition())) model_->listChanged();
+    if (list_->refresh(condition()))
+        model_->listChanged(holdRowsBack_ ? static_cast<int>(PersonList::HEAD_ROWS) : -1);
     const std::int64_t shown = list_->size();
     grid_->showFromFirstRow();
     setColumnWidths();

@@ -1,13 +1,18 @@
 #include "screens/list/list_model.h"
 
+#include <algorithm>
+
 namespace adr {
 
 PersonListModel::PersonListModel(PersonList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
 
 int PersonListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(list_.size());
+    if (parent.isValid()) return 0;
+    return holdsRowsBack() ? std::min(shownRows_, listRows()) : listRows();
 }
+
+int PersonListModel::listRows() const { return static_cast<int>(list_.size()); }
 
 int PersonListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 3;
@@ -29,12 +34,25 @@ QVariant PersonListModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-void PersonListModel::listChanged() {
+void PersonListModel::listChanged(int firstRows) {
     beginResetModel();
     pages_.clear();
     lru_.clear();
     failed_ = false;
+    shownRows_ = firstRows >= 0 && firstRows < listRows() ? firstRows : -1;
     endResetModel();
+}
+
+void PersonListModel::showAllRows() {
+    if (!holdsRowsBack()) return;
+    const int shown = rowCount();
+    if (shown >= listRows()) {
+        shownRows_ = -1;
+        return;
+    }
+    beginInsertRows({}, shown, listRows() - 1);
+    shownRows_ = -1;
+    endInsertRows();
 }
 
 const PersonRow* PersonListModel::rowAt(int row) const {
