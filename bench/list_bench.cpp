@@ -55,6 +55,7 @@
 #include "store/list/list_condition.h"
 #include "store/list/person_list.h"
 #include "store/open_database.h"
+#include "ui/font_config_ahead.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -617,7 +618,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--bare-only") return bareOnly(argc, argv);
+    // As the program starts.
+    adr::FontConfigAhead fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     QApplication::setFont(adr::defaultScreenFont());
 
     std::vector<long> sizes;

@@ -22,6 +22,7 @@ packages=(
   radicale apache2-utils                                 # the sync tests' CardDAV server and its htpasswd
   gnome-keyring dbus-daemon libsecret-tools             # the sync tests' real secret store, on a private bus
   openssl                                                # the https tests' throw-away certificate authority
+  libfontconfig-dev                                      # the font configuration read ahead at start
 )
 missing=()
 for p in "${packages[@]}"; do
