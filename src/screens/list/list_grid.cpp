@@ -175,8 +175,10 @@ int ListGrid::rowHeightForFont() const { return fontMetrics().height() + 6; }
 
 void ListGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+        if (auto* painter = qobject_cast<CellPainter*>(itemDelegate())) painter->warmUp(font());
+    }
 }
 
 void ListGrid::paintEvent(QPaintEvent* event) {
