@@ -571,6 +571,7 @@ void runSize(long rows, int runs, const QString& dataDir) {
 
     if (qEnvironmentVariableIsSet("LIST_BENCH_KEYS_ONLY")) {
         printTable(rows, fileMb, table);
+        adr::DISCARD_WINDOWS();
         return;
     }
     // Extractions; consecutive ones differ, so none is served from the cache.

@@ -274,7 +274,12 @@ void AdrList::nameSearch() {
     if (!textsAccepted()) return;
     try {
         const bool changed = list_->refresh(condition());
-        if (changed) model_->listChanged();
+        // The rows held back (or a new list's) come in first, while the rest of
+        // the list may still be being read for the search.
+        if (changed)
+            model_->listChanged();
+        else
+            grid_->showAllRows();
         const std::int64_t n = list_->size();
         const std::int64_t k = list_->rowsBefore(trimSpaces(nameSearchBox_->text()));
         LIST_ROW_COUNT = static_cast<std::int32_t>(n);

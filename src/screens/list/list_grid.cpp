@@ -189,7 +189,19 @@ void ListGrid::paintEvent(QPaintEvent* event) {
 
 void ListGrid::showAllRows() {
     if (idle_) disconnect(idle_);
-    if (rows_) rows_->showAllRows();
+    if (!rows_ || !rows_->holdsRowsBack()) return;
+    // The model resets: the current row and the scroll positions stay as they were.
+    const QModelIndex current = currentIndex();
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    rows_->showAllRows();
+    syncLayout();
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(
+            model()->index(current.row(), current.column()),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
 }
 
 void ListGrid::showAllRowsWhenIdle() {

@@ -45,14 +45,16 @@ void PersonListModel::listChanged(int firstRows) {
 
 void PersonListModel::showAllRows() {
     if (!holdsRowsBack()) return;
-    const int shown = rowCount();
-    if (shown >= listRows()) {
+    if (rowCount() >= listRows()) {
         shownRows_ = -1;
         return;
     }
-    beginInsertRows({}, shown, listRows() - 1);
+    // A reset, not an insertion: the row selector makes its sections anew in
+    // about 10 ms a million, and takes four or five times that to insert them.
+    // The rows read stay.
+    beginResetModel();
     shownRows_ = -1;
-    endInsertRows();
+    endResetModel();
 }
 
 const PersonRow* PersonListModel::rowAt(int row) const {

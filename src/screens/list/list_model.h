@@ -40,7 +40,7 @@ class PersonListModel : public QAbstractTableModel {
     // section each, about 10 ms a million), which can then wait until the
     // rows on view are painted.
     void listChanged(int firstRows = -1);
-    // Rows held back by listChanged come in (as inserted rows).
+    // Rows held back by listChanged come in, as a reset of the same list.
     void showAllRows();
     bool holdsRowsBack() const { return shownRows_ >= 0; }
     // The rows of the list, those held back included.

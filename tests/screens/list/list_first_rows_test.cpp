@@ -63,19 +63,21 @@ TEST_F(ListFirstRows, TheFirstPictureIsTheWholeListsAndTheRestComesWhenIdle) {
     const int capacity = grid()->rowCapacity();
     ASSERT_GT(capacity, 5);
     EXPECT_EQ(bar(), (Bar{kRows - capacity, capacity, 0}));
+    // A row the program made current stays so.
+    grid()->setCurrentVisibleRow(3);
     const QImage first = ADR_MAIN_FORM()->grab().toImage();
     ASSERT_TRUE(model()->holdsRowsBack()) << "a paint alone takes no rows";
 
-    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
     idle();
-    ASSERT_EQ(inserted.size(), 1) << "the rest comes in one insertion";
-    EXPECT_EQ(inserted.front().at(1).toInt(), PersonList::HEAD_ROWS);
-    EXPECT_EQ(inserted.front().at(2).toInt(), kRows - 1);
+    ASSERT_EQ(reset.size(), 1) << "the rest comes at once";
     EXPECT_FALSE(model()->holdsRowsBack());
     EXPECT_EQ(model()->rowCount(), kRows);
     EXPECT_EQ(grid()->verticalHeader()->count(), kRows);
     EXPECT_EQ(bar(), (Bar{kRows - capacity, capacity, 0}));
-    EXPECT_EQ(currentRow(), 0);
+    EXPECT_EQ(currentRow(), 3);
+    EXPECT_EQ(grid()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(grid()->selectionModel()->isRowSelected(3, {}));
     EXPECT_TRUE(ADR_MAIN_FORM()->grab().toImage() == first);
     // The last row is there, with its texts.
     EXPECT_EQ(model()->index(kRows - 1, 0).data().toString(), name(kRows - 1));

@@ -67,8 +67,8 @@ TEST_F(ListModelTest, KeepsTheModelRulesThroughReadsAndRebuilds) {
     readAll(model);
 }
 
-// Rows held back come in as inserted rows; a list no longer than the rows
-// asked for holds nothing back.
+// Rows held back come in as a reset of the same list; a list no longer than
+// the rows asked for holds nothing back.
 TEST_F(ListModelTest, HoldsRowsBackUntilAsked) {
     add(40);
     ASSERT_TRUE(list->refresh({}));
@@ -88,18 +88,18 @@ TEST_F(ListModelTest, HoldsRowsBackUntilAsked) {
     EXPECT_EQ(model.data(model.index(15, 0), Qt::DisplayRole).toString(),
               QStringLiteral("名前00015"));
     readAll(model);
+    const size_t pagesRead = model.cachedPages();
 
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.showAllRows();
-    ASSERT_EQ(inserted.size(), 1);
-    EXPECT_EQ(inserted.front().at(1).toInt(), 16);
-    EXPECT_EQ(inserted.front().at(2).toInt(), 39);
+    ASSERT_EQ(reset.size(), 1);
     EXPECT_FALSE(model.holdsRowsBack());
     EXPECT_EQ(model.rowCount(), 40);
+    EXPECT_EQ(model.cachedPages(), pagesRead) << "the rows read are kept";
     EXPECT_EQ(model.data(model.index(39, 0), Qt::DisplayRole).toString(),
               QStringLiteral("名前00039"));
     model.showAllRows();
-    EXPECT_EQ(inserted.size(), 1) << "nothing more to insert";
+    EXPECT_EQ(reset.size(), 1) << "nothing more to show";
     readAll(model);
 
     // Held back, then rebuilt without: every row at once.
