@@ -18,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -55,6 +57,7 @@
 #include "store/list/list_condition.h"
 #include "store/list/person_list.h"
 #include "store/open_database.h"
+#include "ui/font_config_ahead.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -372,6 +375,31 @@ int startOnly(long rows, const QString& dataDir) {
     return 0;
 }
 
+// The first typed character of a fresh start, timed until painted: at once
+// after the first picture, or once the program has waited for input a while
+// (as a user's first key comes).
+int firstKeyOnly(long rows, const QString& dataDir, bool afterIdle) {
+    adr::initGlobals();
+    QDir::setCurrent(sizeDir(dataDir, rows));
+    adr::START_MAIN();
+    paintGrid();
+    if (afterIdle) {
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QLineEdit* text2 = box("Text2");
+    text2->setFocus();
+    const QString name = person(static_cast<std::uint64_t>(rows) / 2).name;
+    const auto t = Clock::now();
+    typeKey(text2, name.left(1));
+    paintChanges();
+    std::printf("START %.3f 0 0 0\n", msSince(t));
+    std::fflush(stdout);
+    adr::DISCARD_WINDOWS();
+    return 0;
+}
+
 void dropFromPageCache(const QString& file) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
     if (fd < 0) return;
@@ -419,12 +447,12 @@ int bareOnly(int argc, char** argv) {
 }
 
 // A fresh process that starts the program once (or the bare window) and reports.
-ChildStart startChild(long rows, const QString& dataDir, bool bare = false) {
+ChildStart startChild(long rows, const QString& dataDir,
+                      const QString& mode = QStringLiteral("--start-only")) {
     QProcess p;
     p.setProgram(QCoreApplication::applicationFilePath());
-    p.setArguments({QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--data"),
-                    dataDir,
-                    bare ? QStringLiteral("--bare-only") : QStringLiteral("--start-only")});
+    p.setArguments(
+        {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--data"), dataDir, mode});
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setProcessEnvironment(startedNow());
     p.start();
@@ -452,14 +480,16 @@ void runSize(long rows, int runs, const QString& dataDir) {
     dropFromPageCache(file);
     const ChildStart cold = startChild(rows, dataDir);
     readIntoPageCache(file);
-    std::vector<double> fresh, freshRss, freshRest, freshRssFull, bare;
+    std::vector<double> fresh, freshRss, freshRest, freshRssFull, bare, firstKey, firstKeyIdle;
     for (int r = 0; r < runs; ++r) {
-        bare.push_back(startChild(rows, dataDir, true).ms);
+        bare.push_back(startChild(rows, dataDir, QStringLiteral("--bare-only")).ms);
         const ChildStart c = startChild(rows, dataDir);
         fresh.push_back(c.ms);
         freshRss.push_back(c.rss);
         freshRest.push_back(c.restMs);
         freshRssFull.push_back(c.rssFull);
+        firstKey.push_back(startChild(rows, dataDir, QStringLiteral("--first-key-only")).ms);
+        firstKeyIdle.push_back(startChild(rows, dataDir, QStringLiteral("--first-key-idle")).ms);
     }
 
     // Starts in this process: the first one apart from the later ones.
@@ -497,6 +527,8 @@ void runSize(long rows, int runs, const QString& dataDir) {
     table.push_back(
         {"  later starts in the same process", stats(later), stats(floorStart).p95, -1});
     table.push_back({"  rest of the list read in, after the paint", stats(freshRest), -1, -1});
+    table.push_back({"  first typed character, at once after it", stats(firstKey), -1, -1});
+    table.push_back({"  first typed character, 0.3 s after it", stats(firstKeyIdle), -1, -1});
     table.push_back({"resident memory after start", stats(freshRss), -1, 100, "MB"});
     table.push_back({"  once the whole list is read in", stats(freshRssFull), -1, -1, "MB"});
 
@@ -539,6 +571,7 @@ void runSize(long rows, int runs, const QString& dataDir) {
 
     if (qEnvironmentVariableIsSet("LIST_BENCH_KEYS_ONLY")) {
         printTable(rows, fileMb, table);
+        adr::DISCARD_WINDOWS();
         return;
     }
     // Extractions; consecutive ones differ, so none is served from the cache.
@@ -617,12 +650,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--bare-only") return bareOnly(argc, argv);
+    // As the program starts.
+    adr::FontConfigAhead fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     QApplication::setFont(adr::defaultScreenFont());
 
     std::vector<long> sizes;
     int runs = 7;
     bool startOnlyRun = false;
+    int firstKeyRun = 0;  // 1: at once, 2: after a wait
     QString dataDir =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("list-bench-data"));
     const QStringList args = QCoreApplication::arguments();
@@ -635,6 +672,10 @@ int main(int argc, char** argv) {
             dataDir = QDir(args[++i]).absolutePath();
         } else if (args[i] == QLatin1String("--start-only")) {
             startOnlyRun = true;
+        } else if (args[i] == QLatin1String("--first-key-only")) {
+            firstKeyRun = 1;
+        } else if (args[i] == QLatin1String("--first-key-idle")) {
+            firstKeyRun = 2;
         } else {
             std::fprintf(stderr, "usage: %s [--rows N[,N...]]... [--runs R] [--data DIR]\n",
                          argv[0]);
@@ -649,7 +690,9 @@ int main(int argc, char** argv) {
     adr::setMessageService(&messages);
     adr::setProgramEnd(&end);
     int rc = 0;
-    if (startOnlyRun) {
+    if (firstKeyRun) {
+        rc = firstKeyOnly(sizes.front(), dataDir, firstKeyRun == 2);
+    } else if (startOnlyRun) {
         rc = startOnly(sizes.front(), dataDir);
     } else if (sizes.size() > 1) {
         // Each size in a process of its own.

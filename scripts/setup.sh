@@ -23,6 +23,7 @@ packages=(
   gnome-keyring dbus-daemon libsecret-tools             # the sync tests' real secret store, on a private bus
   openssl                                                # the https tests' throw-away certificate authority
   zlib1g-dev                                             # the sync's gzipped answers
+  libfontconfig-dev                                      # the font configuration read ahead at start
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "app/user_data_dir.h"
 #include "base/messages.h"
 #include "base/program_end.h"
+#include "ui/font_config_ahead.h"
 #include "ui/fonts.h"
 #include "ui/japanese_texts.h"
 #include "ui/message_boxes.h"
@@ -42,7 +43,10 @@ int main(int argc, char* argv[]) {
     // Named from where the program was started, before the per-user folder is entered.
     for (QString& file : options.offeredFiles) file = QFileInfo(file).absoluteFilePath();
 
+    // Begun before the application object, which is made meanwhile.
+    adr::FontConfigAhead fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     QApplication::setApplicationName(QStringLiteral("kojin"));
     QApplication::setFont(adr::defaultScreenFont());
     adr::setDefaultMessageService(&adr::messageBoxes());

@@ -177,7 +177,11 @@ AdrList::~AdrList() {
 
 void AdrList::load() {
     startLoad();
+    // The rows of the first read are enough for the first picture; the grid
+    // takes the others once it is painted.
+    holdRowsBack_ = true;
     ADR_DISP();
+    holdRowsBack_ = false;
     if (JUMP_PENDING == 1) {
         JUMP_PENDING = 0;
         nameSearchBox_->setText(JUMP_NAME);  // its change runs a name search
@@ -225,7 +229,8 @@ ListCondition AdrList::condition() const {
 }
 
 void AdrList::display() {
-    if (list_->refresh(condition())) model_->listChanged();
+    if (list_->refresh(condition()))
+        model_->listChanged(holdRowsBack_ ? static_cast<int>(PersonList::HEAD_ROWS) : -1);
     const std::int64_t shown = list_->size();
     grid_->showFromFirstRow();
     setColumnWidths();
@@ -269,7 +274,12 @@ void AdrList::nameSearch() {
     if (!textsAccepted()) return;
     try {
         const bool changed = list_->refresh(condition());
-        if (changed) model_->listChanged();
+        // The rows held back (or a new list's) come in first, while the rest of
+        // the list may still be being read for the search.
+        if (changed)
+            model_->listChanged();
+        else
+            grid_->showAllRows();
         const std::int64_t n = list_->size();
         const std::int64_t k = list_->rowsBefore(trimSpaces(nameSearchBox_->text()));
         LIST_ROW_COUNT = static_cast<std::int32_t>(n);

@@ -94,7 +94,8 @@ class AdrList : public ChildScreen {
     std::unique_ptr<PersonList> list_;
     PersonListModel* model_;
     std::optional<DbError> unreadRows_;
-    bool searchWaits_ = false;  // a change came while a composition was open
+    bool searchWaits_ = false;   // a change came while a composition was open
+    bool holdRowsBack_ = false;  // while the screen loads
 };
 
 }  // namespace adr

@@ -45,6 +45,27 @@ QFont fontForThisThread(const QFont& font) {
     return own;
 }
 
+// This helper thread's copy of `font`, with the advances measured in it.
+struct HelperFont {
+    QString name;
+    QFont font;
+    QHash<char32_t, int> advances;
+};
+
+HelperFont& helperFont(const QFont& font, const QString& name) {
+    thread_local HelperFont own;
+    if (own.name != name) {
+        own.font = fontForThisThread(font);
+        own.name = name;
+        own.advances.clear();
+    }
+    return own;
+}
+
+// A run of each script the rows hold: Latin and digits, hiragana, katakana in
+// both widths, kanji. The toolkit loads a face for each.
+const QString kScripts = QStringLiteral("Aa0-あアｱ漢");
+
 bool plainOpaque(const QBrush& brush) {
     return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255;
 }
@@ -61,16 +82,20 @@ CellPainter::CellPainter(QObject* parent)
 
 CellPainter::~CellPainter() { pool_->waitForDone(); }
 
-int CellPainter::advance(char32_t c, const QFontMetrics& metrics) const {
-    const auto it = advances_.constFind(c);
-    if (it != advances_.constEnd()) return *it;
-    const int a = metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
-    advances_.insert(c, a);
-    return a;
-}
-
 QString CellPainter::visiblePart(const QString& text, const QFontMetrics& metrics,
                                  int width) const {
+    return visiblePart(text, metrics, width, advances_);
+}
+
+QString CellPainter::visiblePart(const QString& text, const QFontMetrics& metrics, int width,
+                                 Advances& advances) {
+    const auto advance = [&](char32_t c) {
+        const auto it = advances.constFind(c);
+        if (it != advances.constEnd()) return *it;
+        const int a = metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
+        advances.insert(c, a);
+        return a;
+    };
     // Character by character, without shaping: a bound that is good enough to
     // cut long memos before they are laid out; the cell clips the rest.
     int used = 0;
@@ -82,7 +107,7 @@ QString CellPainter::visiblePart(const QString& text, const QFontMetrics& metric
             c = QChar::surrogateToUcs4(text[n], text[n + 1]);
             len = 2;
         }
-        used += advance(c, metrics);
+        used += advance(c);
         n += len;
     }
     // A few characters more: combining marks and kerning may draw narrower.
@@ -110,11 +135,9 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
     useFormat(format);
     struct Job {
         ImageKey key;
-        QString shown;
         QImage image;
     };
     std::vector<Job> jobs;
-    const QFontMetrics metrics(font);
     for (const Cell& c : cells) {
         if (c.text.isEmpty() || c.size.isEmpty() || c.background.alpha() != 255) continue;
         ImageKey key{c.text, c.size, c.background.rgba(), c.foreground.rgba()};
@@ -122,8 +145,7 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
         const bool repeated =
             std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; });
         if (repeated) continue;
-        QString shown = visiblePart(c.text, metrics, c.size.width() - 2 * kMargin);
-        jobs.push_back({std::move(key), std::move(shown), {}});
+        jobs.push_back({std::move(key), {}});
     }
     if (jobs.empty()) return;
 
@@ -144,7 +166,9 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
     // Cells are taken in turn. This thread then draws again whatever a helper
     // has taken and not finished: a helper held up by another program costs
     // no waiting, only the work it did not do. The first image made is kept.
-    const auto work = [](Batch& b, const QFont& own, bool finishAll) {
+    // Each thread cuts the texts in its own font: the same advances.
+    const auto work = [](Batch& b, const QFont& own, Advances& advances, bool finishAll) {
+        const QFontMetrics metrics(own);
         QImage sheet;
         QPainter p;
         const auto isDone = [&](size_t i) {
@@ -162,7 +186,9 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
             p.setClipRect(cell);
             p.fillRect(cell, QColor::fromRgba(j.key.background));
             p.setPen(QColor::fromRgba(j.key.foreground));
-            const QStaticText line = laidOutLine(j.shown, own);
+            const QString shown =
+                visiblePart(j.key.text, metrics, j.key.size.width() - 2 * kMargin, advances);
+            const QStaticText line = laidOutLine(shown, own);
             p.drawStaticText(linePosition(cell, line), line);
             QImage image = sheet.copy(cell);
             std::lock_guard<std::mutex> lock(b.m);
@@ -183,16 +209,11 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
     const QString fontName = font.toString();
     for (int h = 0; h < helpers; ++h) {
         pool_->start([batch, work, font, fontName] {
-            thread_local QString ownName;
-            thread_local QFont own;
-            if (ownName != fontName) {
-                own = fontForThisThread(font);
-                ownName = fontName;
-            }
-            work(*batch, own, false);
+            HelperFont& own = helperFont(font, fontName);
+            work(*batch, own.font, own.advances, false);
         });
     }
-    work(*batch, font, true);
+    work(*batch, font, advances_, true);
     // Every cell is drawn now; a helper still busy finds its cell done and drops it.
     std::lock_guard<std::mutex> lock(batch->m);
     for (Job& j : batch->jobs) {
@@ -200,6 +221,16 @@ void CellPainter::prepare(const std::vector<Cell>& cells, const QFont& font,
         images_.insert(j.key, new QImage(std::move(j.image)), bytes);
         ++imagesMade_;
     }
+}
+
+void CellPainter::warmUp(const QFont& font) const {
+    if (usableProcessors() < 2) return;
+    const QString fontName = font.toString();
+    for (int h = 0; h < pool_->maxThreadCount(); ++h)
+        pool_->start([font, fontName] {
+            const HelperFont& own = helperFont(font, fontName);
+            laidOutLine(kScripts, own.font);
+        });
 }
 
 void CellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -32,6 +32,10 @@ class CellPainter : public QStyledItemDelegate {
     // The part of `text` that shows in `width` pixels (one character more, clipped).
     QString visiblePart(const QString& text, const QFontMetrics& metrics, int width) const;
 
+    // Has the helpers make their own copies of `font` now, with the faces of
+    // the scripts the rows hold, so that the first page finds them ready.
+    void warmUp(const QFont& font) const;
+
     // A cell about to be painted: its text, size and colours.
     struct Cell {
         QString text;
@@ -68,13 +72,15 @@ class CellPainter : public QStyledItemDelegate {
                           k.foreground);
     }
 
-    int advance(char32_t c, const QFontMetrics& metrics) const;
+    using Advances = QHash<char32_t, int>;
+    static QString visiblePart(const QString& text, const QFontMetrics& metrics, int width,
+                               Advances& advances);
     void useFont(const QFont& font) const;
     void useFormat(QImage::Format format) const;
 
     mutable QCache<Key, QStaticText> laidOut_{2048};
     mutable QCache<ImageKey, QImage> images_;
-    mutable QHash<char32_t, int> advances_;
+    mutable Advances advances_;
     mutable QFont font_;
     mutable QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
     QThreadPool* pool_;

@@ -1,5 +1,6 @@
 #include "screens/list/list_grid.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -10,6 +11,7 @@
 #include <QStyleOption>
 
 #include "screens/list/cell_painter.h"
+#include "screens/list/list_model.h"
 #include "ui/twips.h"
 
 namespace adr {
@@ -24,6 +26,8 @@ RowSelector::RowSelector(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
     setSectionsClickable(true);
     setHighlightSections(false);
 }
+
+QSize RowSelector::sizeHint() const { return {kSelectorWidth, defaultSectionSize()}; }
 
 void RowSelector::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     // The base leaves the painter clipped to nothing; keep its state apart.
@@ -83,10 +87,15 @@ ListGrid::ListGrid(QWidget* parent) : QTableView(parent) {
         makeCurrent(row);
         emit gridDoubleClicked();
     });
+    // Input may need rows held back: they come before it is handled.
+    for (QObject* part : std::initializer_list<QObject*>{this, viewport(), verticalScrollBar(),
+                                                         verticalHeader()->viewport()})
+        part->installEventFilter(this);
 }
 
 void ListGrid::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
+    rows_ = qobject_cast<PersonListModel*>(model);
     // The arrow of the row selector follows the current row.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, verticalHeader()->viewport(),
             [this] { verticalHeader()->viewport()->update(); });
@@ -131,6 +140,7 @@ void ListGrid::showFromFirstRow() {
 }
 
 int ListGrid::scrollDownFromTop(int rows) {
+    showAllRows();
     syncLayout();
     const int rowCount = model() ? model()->rowCount() : 0;
     // The last row may stand on the bottom line, never higher.
@@ -165,13 +175,73 @@ int ListGrid::rowHeightForFont() const { return fontMetrics().height() + 6; }
 
 void ListGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(rowHeightForFont());
+        if (auto* painter = qobject_cast<CellPainter*>(itemDelegate())) painter->warmUp(font());
+    }
 }
 
 void ListGrid::paintEvent(QPaintEvent* event) {
     prepareCells(event->region().boundingRect());
     QTableView::paintEvent(event);
+    if (rows_ && rows_->holdsRowsBack()) showAllRowsWhenIdle();
+}
+
+void ListGrid::showAllRows() {
+    if (idle_) disconnect(idle_);
+    if (!rows_ || !rows_->holdsRowsBack()) return;
+    // The model resets: the current row and the scroll positions stay as they were.
+    const QModelIndex current = currentIndex();
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    rows_->showAllRows();
+    syncLayout();
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(
+            model()->index(current.row(), current.column()),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
+}
+
+void ListGrid::showAllRowsWhenIdle() {
+    if (idle_) return;
+    auto* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher) return;
+    // Only once the picture is out: the paint and the flush come before the wait.
+    idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        disconnect(idle_);
+        QMetaObject::invokeMethod(this, &ListGrid::showAllRows, Qt::QueuedConnection);
+    });
+}
+
+bool ListGrid::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            if (rows_ && rows_->holdsRowsBack()) showAllRows();
+            break;
+        default: break;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void ListGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!rows_ || !rows_->holdsRowsBack()) return;
+    if (rowCapacity() >= rows_->rowCount()) {
+        // Taller than the rows shown: they would end short of the bottom.
+        QMetaObject::invokeMethod(this, &ListGrid::showAllRows, Qt::QueuedConnection);
+        return;
+    }
+    // The scroll bar shows the whole list already: the rows from the bottom
+    // that fill the viewport are those of the page step.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, rows_->listRows() - bar->pageStep()));
 }
 
 void ListGrid::prepareCells(const QRect& area) {

@@ -5,6 +5,8 @@
 
 namespace adr {
 
+class PersonListModel;
+
 // The list's grid: uniform rows that scroll one row per step (the vertical
 // scroll bar's value is the top row), whole-row selection, no editing, and a
 // narrow row selector without numbers at the left end.
@@ -35,6 +37,11 @@ class ListGrid : public QTableView {
 
     void setModel(QAbstractItemModel* model) override;
 
+    // Takes the rows the model holds back, at once. Otherwise they come once the
+    // grid has been painted and the program waits for input, or with the first
+    // input the grid gets.
+    void showAllRows();
+
   signals:
     // A double-click anywhere on the grid, rows or row selectors, also where no row is.
     void gridDoubleClicked();
@@ -43,14 +50,20 @@ class ListGrid : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateGeometries() override;
 
   private:
+    // The rows held back come when the program next waits for input.
+    void showAllRowsWhenIdle();
     int rowHeightForFont() const;
     void makeCurrent(int row);
     // Has the cells in `area` of the viewport drawn ahead, all at once.
     void prepareCells(const QRect& area);
 
     double widthsTwips_[3] = {0, 0, 0};
+    PersonListModel* rows_ = nullptr;
+    QMetaObject::Connection idle_;
 };
 
 // The row selector: an arrow marks the current row.
@@ -58,6 +71,9 @@ class RowSelector : public QHeaderView {
     Q_OBJECT
   public:
     explicit RowSelector(QWidget* parent = nullptr);
+
+    // Its fixed width: the base measures a hundred sections at each end for it.
+    QSize sizeHint() const override;
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

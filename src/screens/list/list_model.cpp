@@ -1,13 +1,18 @@
 #include "screens/list/list_model.h"
 
+#include <algorithm>
+
 namespace adr {
 
 PersonListModel::PersonListModel(PersonList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
 
 int PersonListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(list_.size());
+    if (parent.isValid()) return 0;
+    return holdsRowsBack() ? std::min(shownRows_, listRows()) : listRows();
 }
+
+int PersonListModel::listRows() const { return static_cast<int>(list_.size()); }
 
 int PersonListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 3;
@@ -29,11 +34,26 @@ QVariant PersonListModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-void PersonListModel::listChanged() {
+void PersonListModel::listChanged(int firstRows) {
     beginResetModel();
     pages_.clear();
     lru_.clear();
     failed_ = false;
+    shownRows_ = firstRows >= 0 && firstRows < listRows() ? firstRows : -1;
+    endResetModel();
+}
+
+void PersonListModel::showAllRows() {
+    if (!holdsRowsBack()) return;
+    if (rowCount() >= listRows()) {
+        shownRows_ = -1;
+        return;
+    }
+    // A reset, not an insertion: the row selector makes its sections anew in
+    // about 10 ms a million, and takes four or five times that to insert them.
+    // The rows read stay.
+    beginResetModel();
+    shownRows_ = -1;
     endResetModel();
 }
 

@@ -34,8 +34,17 @@ class PersonListModel : public QAbstractTableModel {
     // its page is not held.
     std::optional<QString> heldName(int row) const;
 
-    // The list behind the model was rebuilt: drop every row held.
-    void listChanged();
+    // The list behind the model was rebuilt: drop every row held. With
+    // `firstRows` (>= 0) a longer list shows only that many rows until
+    // showAllRows(): a view keeps something per row (the grid's row selector a
+    // section each, about 10 ms a million), which can then wait until the
+    // rows on view are painted.
+    void listChanged(int firstRows = -1);
+    // Rows held back by listChanged come in, as a reset of the same list.
+    void showAllRows();
+    bool holdsRowsBack() const { return shownRows_ >= 0; }
+    // The rows of the list, those held back included.
+    int listRows() const;
     size_t cachedPages() const { return pages_.size(); }
 
   signals:
@@ -53,6 +62,7 @@ class PersonListModel : public QAbstractTableModel {
     mutable std::unordered_map<std::int64_t, Page> pages_;
     mutable std::list<std::int64_t> lru_;  // most recent first
     mutable bool failed_ = false;
+    int shownRows_ = -1;  // while rows are held back
 };
 
 // A stored text as one grid line: line breaks of a memo show as spaces.

@@ -1,6 +1,7 @@
 #include "screens/list/list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include "base/globals.h"
 #include "person_list_fixture.h"
@@ -64,6 +65,48 @@ TEST_F(ListModelTest, KeepsTheModelRulesThroughReadsAndRebuilds) {
     EXPECT_EQ(model.data(model.index(2, 0), Qt::DisplayRole).toString(),
               QStringLiteral("名前00009"));
     readAll(model);
+}
+
+// Rows held back come in as a reset of the same list; a list no longer than
+// the rows asked for holds nothing back.
+TEST_F(ListModelTest, HoldsRowsBackUntilAsked) {
+    add(40);
+    ASSERT_TRUE(list->refresh({}));
+    PersonListModel model(*list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const int firstRows : {40, 41, -1}) {
+        model.listChanged(firstRows);
+        EXPECT_FALSE(model.holdsRowsBack()) << firstRows;
+        EXPECT_EQ(model.rowCount(), 40) << firstRows;
+    }
+
+    model.listChanged(16);
+    ASSERT_TRUE(model.holdsRowsBack());
+    EXPECT_EQ(model.rowCount(), 16);
+    EXPECT_EQ(model.listRows(), 40);
+    EXPECT_FALSE(model.index(16, 0).isValid());
+    EXPECT_EQ(model.data(model.index(15, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("名前00015"));
+    readAll(model);
+    const size_t pagesRead = model.cachedPages();
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.showAllRows();
+    ASSERT_EQ(reset.size(), 1);
+    EXPECT_FALSE(model.holdsRowsBack());
+    EXPECT_EQ(model.rowCount(), 40);
+    EXPECT_EQ(model.cachedPages(), pagesRead) << "the rows read are kept";
+    EXPECT_EQ(model.data(model.index(39, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("名前00039"));
+    model.showAllRows();
+    EXPECT_EQ(reset.size(), 1) << "nothing more to show";
+    readAll(model);
+
+    // Held back, then rebuilt without: every row at once.
+    model.listChanged(16);
+    model.listChanged();
+    EXPECT_FALSE(model.holdsRowsBack());
+    EXPECT_EQ(model.rowCount(), 40);
 }
 
 }  // namespace
