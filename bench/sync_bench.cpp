@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
                 "%.0f ms, peak RSS %ld MiB (%ld MiB before)\n",
                 entries, static_cast<long long>(s.addedThere.size()), elapsed, lastCpuMs,
                 peakRssKiB() / 1024, before / 1024);
+            // Not timed: the next run finds the server as this one did, not
+            // holding every earlier run's cards as well.
+            raw("DELETE", book, {});
         } else if (mode == QLatin1String("down")) {
             // argv[2] is a book that already holds the cards.
             Folder f(0);
