@@ -44,6 +44,17 @@ class BackgroundSync : public EntryTest {
         settle();
         ASSERT_EQ(currentName(), name);
     }
+    // The program's background sync on `runner`, its password already kept.
+    static void startSync(std::shared_ptr<FakeRunner> runner) {
+        BackgroundSyncParts parts;
+        parts.runner = std::move(runner);
+        auto secrets = std::make_unique<FakeSecrets>();
+        secrets->kept.insert(secretKey(kTarget.url, kTarget.user), QStringLiteral("合言葉"));
+        parts.secrets = std::move(secrets);
+        parts.prompt = std::make_unique<FakePrompt>();
+        parts.ticker = std::make_unique<FakeTicker>();
+        START_BACKGROUND_SYNC(std::move(parts));
+    }
     static void deletePerson(const QString& name) {
         Connection db = Connection::open(DB_CONNECT);
         db.execute(QStringLiteral("DELETE FROM 個人2 WHERE 名前 = ?"), {name});
@@ -148,14 +159,7 @@ TEST_F(BackgroundSync, AStoreOnScreenSyncsAndTheSyncsChangeRebuildsTheList) {
     changed.addedHere << QStringLiteral("ﾒｲﾎﾞ99");
     runner->then(synced());         // at start
     runner->then(synced(changed));  // after the store
-    BackgroundSyncParts parts;
-    parts.runner = runner;
-    auto secrets = std::make_unique<FakeSecrets>();
-    secrets->kept.insert(secretKey(kTarget.url, kTarget.user), QStringLiteral("合言葉"));
-    parts.secrets = std::move(secrets);
-    parts.prompt = std::make_unique<FakePrompt>();
-    parts.ticker = std::make_unique<FakeTicker>();
-    START_BACKGROUND_SYNC(std::move(parts));
+    startSync(runner);
     ASSERT_NE(BACKGROUND_SYNC(), nullptr);
     QSignalSpy finished(BACKGROUND_SYNC(), &SyncScheduler::syncFinished);
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; })) << "a sync at start";
@@ -187,15 +191,8 @@ TEST_F(BackgroundSync, AFailurePartWayStillRebuildsTheList) {
     SyncOutcome partWay = failed(QStringLiteral("サーバーから応答がありません"));
     partWay.summary.addedHere << QStringLiteral("ﾒｲﾎﾞ05ｱ");
     runner->then(partWay);
-    BackgroundSyncParts parts;
-    parts.runner = runner;
-    auto secrets = std::make_unique<FakeSecrets>();
-    secrets->kept.insert(secretKey(kTarget.url, kTarget.user), QStringLiteral("合言葉"));
-    parts.secrets = std::move(secrets);
-    parts.prompt = std::make_unique<FakePrompt>();
-    parts.ticker = std::make_unique<FakeTicker>();
     messages.clear();
-    START_BACKGROUND_SYNC(std::move(parts));
+    startSync(runner);
     QSignalSpy finished(BACKGROUND_SYNC(), &SyncScheduler::syncFinished);
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
     settle();

@@ -20,7 +20,45 @@ QString segmentOf(const QUrl& book) {
     return path.section(u'/', -1);
 }
 
-class OnRadicale : public SyncTest {};
+// What the open program's scheduler did in one sync at start.
+struct ScheduledSync {
+    bool finished = false;
+    SyncOutcome::Result result{};
+    qsizetype changed = 0;  // times the list was told that entries changed
+    size_t shown = 0;       // messages shown
+    QStringList messages;
+    bool asked = false;  // the password was asked for
+};
+
+class OnRadicale : public SyncTest {
+  protected:
+    // One background sync of this folder's account at `url`, its password kept.
+    static ScheduledSync syncOnce(const QUrl& url) {
+        FakeSecrets secrets;
+        secrets.kept.insert(secretKey(url.toString(), RadicaleServer::user()),
+                            RadicaleServer::password());
+        FakePrompt prompt;
+        SyncPasswords passwords(secrets, prompt);
+        FakeTicker ticker;
+        ScriptedMessages messages;
+        setMessageService(&messages);
+        ScheduledSync run;
+        {
+            SyncScheduler scheduler(dataFileSyncRunner(), passwords, ticker);
+            QSignalSpy finished(&scheduler, &SyncScheduler::syncFinished);
+            QSignalSpy changed(&scheduler, &SyncScheduler::entriesChanged);
+            scheduler.start();
+            run.finished = finished.wait(20000);
+            if (run.finished) run.result = finished.front().front().value<SyncOutcome::Result>();
+            run.changed = changed.size();
+            run.shown = messages.shown.size();
+            run.messages = messages.texts();
+        }
+        setMessageService(nullptr);
+        run.asked = !prompt.asked.empty();
+        return run;
+    }
+};
 
 TEST_F(OnRadicale, TheAccountCheckFindsTheBookAndOffersTheChoiceWhereThereAreSeveral) {
     const AccountCheck check = serverAccountCheck();
@@ -63,27 +101,11 @@ TEST_F(OnRadicale, TheBackgroundSyncRunsBothWays) {
     phonePut(QStringLiteral("phone-1.vcf"),
              phoneCard(QStringLiteral("phone-1"), QStringLiteral("佐藤 次郎"),
                        QStringLiteral("090-0000-0000"), QString()));
-    FakeSecrets secrets;
-    secrets.kept.insert(secretKey(book_.toString(), RadicaleServer::user()),
-                        RadicaleServer::password());
-    FakePrompt prompt;
-    SyncPasswords passwords(secrets, prompt);
-    FakeTicker ticker;
-    ScriptedMessages messages;
-    setMessageService(&messages);
-    {
-        SyncScheduler scheduler(dataFileSyncRunner(), passwords, ticker);
-        QSignalSpy finished(&scheduler, &SyncScheduler::syncFinished);
-        QSignalSpy changed(&scheduler, &SyncScheduler::entriesChanged);
-        scheduler.start();
-        ASSERT_TRUE(finished.wait(20000));
-        EXPECT_EQ(finished.front().front().value<SyncOutcome::Result>(),
-                  SyncOutcome::Result::Synced)
-            << messages.texts().join(u'\n').toStdString();
-        EXPECT_EQ(changed.size(), 1) << "a card arrived here";
-    }
-    setMessageService(nullptr);
-    EXPECT_TRUE(prompt.asked.empty());
+    const ScheduledSync run = syncOnce(book_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, SyncOutcome::Result::Synced) << run.messages.join(u'\n').toStdString();
+    EXPECT_EQ(run.changed, 1) << "a card arrived here";
+    EXPECT_FALSE(run.asked) << "the kept password is used";
     const Entries both = {
         {QStringLiteral("佐藤 次郎"), {QStringLiteral("090-0000-0000"), QString()}},
         {QStringLiteral("山田 花子"), {QStringLiteral("03-1111-2222"), QStringLiteral("メモ")}},
@@ -104,26 +126,11 @@ TEST_F(OnRadicale, AFailurePartWaySaysWhatArrived) {
              phoneCard(QStringLiteral("phone-1"), QStringLiteral("佐藤 次郎"),
                        QStringLiteral("090-0000-0000"), QString()));
     proxy.arm(FaultProxy::Fault::GoAway, "PUT", 2);
-    FakeSecrets secrets;
-    secrets.kept.insert(secretKey(via(proxy).toString(), RadicaleServer::user()),
-                        RadicaleServer::password());
-    FakePrompt prompt;
-    SyncPasswords passwords(secrets, prompt);
-    FakeTicker ticker;
-    ScriptedMessages messages;
-    setMessageService(&messages);
-    {
-        SyncScheduler scheduler(dataFileSyncRunner(), passwords, ticker);
-        QSignalSpy finished(&scheduler, &SyncScheduler::syncFinished);
-        QSignalSpy changed(&scheduler, &SyncScheduler::entriesChanged);
-        scheduler.start();
-        ASSERT_TRUE(finished.wait(20000));
-        EXPECT_EQ(finished.front().front().value<SyncOutcome::Result>(),
-                  SyncOutcome::Result::Failed);
-        EXPECT_EQ(changed.size(), 1) << "a card arrived before the network went";
-        EXPECT_EQ(messages.shown.size(), 1u);
-    }
-    setMessageService(nullptr);
+    const ScheduledSync run = syncOnce(via(proxy));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, SyncOutcome::Result::Failed);
+    EXPECT_EQ(run.changed, 1) << "a card arrived before the network went";
+    EXPECT_EQ(run.shown, 1u);
     EXPECT_GE(proxy.faultsDone, 1);
     EXPECT_TRUE(here.entries().count(QStringLiteral("佐藤 次郎")));
 }
